@@ -1,0 +1,41 @@
+# Makes JUCE 8 available, in this order of preference:
+#   1. a JUCE 8 source tree named by FRETLARK_JUCE_DIR (cache variable, or the
+#      environment variable of the same name);
+#   2. an installed JUCE 8 CMake package;
+#   3. Debian's juce 8 source package, fetched into the user's cache folder by
+#      scripts/fetch-juce.
+
+set(FRETLARK_JUCE_DIR "$ENV{FRETLARK_JUCE_DIR}" CACHE PATH "A JUCE 8 source tree to build with (empty: find or fetch one)")
+
+function(fretlark_check_juce_tree tree)
+    if(NOT EXISTS "${tree}/CMakeLists.txt")
+        message(FATAL_ERROR "No JUCE tree at '${tree}': it has no CMakeLists.txt")
+    endif()
+    file(STRINGS "${tree}/CMakeLists.txt" juce_project_line REGEX "project\\(JUCE VERSION [0-9.]+")
+    string(REGEX MATCH "VERSION ([0-9]+)\\.([0-9.]+)" juce_version "${juce_project_line}")
+    if(NOT CMAKE_MATCH_1 STREQUAL "8")
+        message(FATAL_ERROR "The JUCE tree at '${tree}' is not JUCE 8 (${juce_version})")
+    endif()
+    message(STATUS "Fretlark: JUCE ${CMAKE_MATCH_1}.${CMAKE_MATCH_2} from ${tree}")
+endfunction()
+
+if(FRETLARK_JUCE_DIR)
+    fretlark_check_juce_tree("${FRETLARK_JUCE_DIR}")
+    add_subdirectory("${FRETLARK_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+else()
+    find_package(JUCE 8 CONFIG QUIET)
+    if(JUCE_FOUND)
+        message(STATUS "Fretlark: installed JUCE ${JUCE_VERSION} package")
+    else()
+        execute_process(
+            COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/fetch-juce"
+            OUTPUT_VARIABLE fetched_juce_tree
+            OUTPUT_STRIP_TRAILING_WHITESPACE
+            RESULT_VARIABLE fetch_result)
+        if(NOT fetch_result EQUAL 0)
+            message(FATAL_ERROR "Could not fetch JUCE 8: set FRETLARK_JUCE_DIR to a JUCE 8 tree")
+        endif()
+        fretlark_check_juce_tree("${fetched_juce_tree}")
+        add_subdirectory("${fetched_juce_tree}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+    endif()
+endif()

@@ -1,0 +1,11 @@
+#include "Engine.h"
+
+namespace quillon
+{
+
+void Engine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+}
+
+} // namespace quillon
