@@ -1,0 +1,44 @@
+#pragma once
+
+namespace quillon
+{
+
+// Monophonic pitch tracker for a clean guitar: decimates to 12 kHz and every
+// 4 ms analyses the newest 256 samples with a cumulative-mean-normalised
+// difference function.
+class PitchTracker
+{
+public:
+    struct Result
+    {
+        bool ready = false;
+        bool voiced = false;
+        float pitch = 0.0f;
+        float confidence = 0.0f;
+    };
+
+    static constexpr double analysisRate = 12000.0;
+    static constexpr int ringSize = 1024;
+    static constexpr int windowSize = 256;
+    static constexpr int hopSize = 48;
+    static constexpr int maxLag = 400;
+    static constexpr int minimumHistory = 275;
+
+    void prepare (double newSampleRate);
+    void reset();
+    Result process (float sample, int lowestNote, int highestNote, float requiredConfidence);
+
+    float ring[ringSize] {};
+    float normalisedDifference[maxLag + 1] {};
+    int writeIndex = 0;
+    int filled = 0;
+    int hopCounter = 0;
+    double sampleRate = 48000.0;
+    double decimationPhase = 0.0;
+    double lowpass1 = 0.0;
+    double lowpass2 = 0.0;
+    double dcLevel = 0.0;
+    double lowpassCoefficient = 0.2;
+};
+
+} // namespace quillon
