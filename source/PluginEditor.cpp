@@ -2,8 +2,8 @@
 
 #include "PluginProcessor.h"
 
-QuillonEditor::QuillonEditor (QuillonProcessor& processor)
-    : juce::AudioProcessorEditor (processor)
+QuillonEditor::QuillonEditor (QuillonProcessor& owner)
+    : juce::AudioProcessorEditor (owner)
 {
     setSize (1100, 760);
 }

@@ -8,7 +8,7 @@ class QuillonProcessor;
 class QuillonEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit QuillonEditor (QuillonProcessor& processor);
+    explicit QuillonEditor (QuillonProcessor& owner);
 
     void paint (juce::Graphics& g) override;
 
