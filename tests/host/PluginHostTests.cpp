@@ -1,0 +1,250 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+juce::String vst3Path, lv2Path;
+
+struct ExpectedParameter
+{
+    const char* name;
+    const char* defaultText;
+};
+
+// What a host shows of the parameters at their defaults, in host order.
+const ExpectedParameter expectedParameters[] = {
+    { "Input gain (dB)", "0.0" },
+    { "Tracking gate (dB)", "-48.0" },
+    { "Tracking confidence", "0.88" },
+    { "Pick velocity sensitivity", "1.50" },
+    { "Lowest tracked MIDI note", "28" },
+    { "Highest tracked MIDI note", "88" },
+    { "Tracking input", "Left / mono guitar" },
+    { "Control source", "Guitar audio" },
+    { "Send MIDI", "On" },
+    { "MIDI output channel", "1" },
+    { "Transpose (semitones)", "0" },
+    { "Send pitch bends", "Off" },
+    { "Pitch bend range (semitones)", "2" },
+    { "Oscillator shape", "Saw" },
+    { "Oscillator blend", "0.50" },
+    { "Oscillator detune (cents)", "8.0" },
+    { "Oscillator 2 interval", "Unison" },
+    { "Filter cutoff (Hz)", "1200" },
+    { "Filter resonance", "0.25" },
+    { "Filter envelope", "0.50" },
+    { "Synth attack (ms)", "5" },
+    { "Synth release (ms)", "180" },
+    { "Synth drive", "0.20" },
+    { "Glide (ms)", "20" },
+    { "Guitar / synth mix", "1.00" },
+    { "Output (dB)", "-6.0" },
+    { "Arpeggiator", "Off" },
+    { "Arpeggiator division", "Eighth notes" },
+    { "Free-running tempo (BPM)", "120" },
+    { "Hold note", "Off" },
+    { "Record generated MIDI", "Off" },
+    { "ccX", "-1" },
+    { "ccY", "-1" },
+    { "ccHold", "-1" },
+    { "ccPanic", "-1" },
+};
+
+struct FormatCase
+{
+    const char* formatName;
+    juce::String* path;
+    // VST3 keeps our parameter order, asks the plug-in for its texts and
+    // negotiates bus layouts; an LV2 host lists parameters by identifier,
+    // formats values itself and has the fixed stereo ports of the default layout.
+    bool isVst3;
+};
+
+void PrintTo (const FormatCase& format, std::ostream* stream)
+{
+    *stream << format.formatName;
+}
+
+class LoadedPlugin : public testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override
+    {
+        const auto& format = GetParam();
+        ASSERT_TRUE (format.path->isNotEmpty()) << "no path given for " << format.formatName;
+        ASSERT_TRUE (juce::File (*format.path).exists()) << *format.path;
+
+        formats.addDefaultFormats();
+        auto* pluginFormat = findFormat (format.formatName);
+        ASSERT_NE (pluginFormat, nullptr) << format.formatName << " hosting is not built in";
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        pluginFormat->findAllTypesForFile (found, *format.path);
+        ASSERT_EQ (found.size(), 1) << "plug-ins found in " << *format.path;
+        description = *found[0];
+
+        juce::String error;
+        instance = formats.createPluginInstance (description, 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    juce::AudioPluginFormat* findFormat (const juce::String& name)
+    {
+        for (auto* candidate : formats.getFormats())
+            if (candidate->getName() == name)
+                return candidate;
+        return nullptr;
+    }
+
+    // The wrappers may add parameters of their own (bypass, MIDI controller
+    // emulation); ours come first, in our order.
+    juce::Array<juce::AudioProcessorParameter*> ourParameters() const
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+        for (auto* parameter : instance->getParameters())
+            if (parameter != instance->getBypassParameter() && result.size() < (int) std::size (expectedParameters))
+                result.add (parameter);
+        return result;
+    }
+
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+TEST_P (LoadedPlugin, IsFretlarkWithMidiInAndOut)
+{
+    EXPECT_EQ (description.name, "Fretlark");
+    EXPECT_EQ (description.manufacturerName, "Brindlecot Audio");
+    EXPECT_EQ (instance->getName(), "Fretlark");
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+}
+
+TEST_P (LoadedPlugin, ShowsOurParametersWithNamesAndDefaults)
+{
+    const auto parameters = ourParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (expectedParameters));
+
+    int visible = 0;
+    for (auto* parameter : instance->getParameters())
+        if (parameter != instance->getBypassParameter() && parameter->isAutomatable())
+            ++visible;
+    EXPECT_EQ (visible, (int) std::size (expectedParameters)) << "automatable parameters besides bypass";
+
+    if (GetParam().isVst3)
+    {
+        for (int index = 0; index < parameters.size(); ++index)
+        {
+            const auto& expected = expectedParameters[index];
+            EXPECT_EQ (parameters[index]->getName (100), expected.name) << "parameter " << index;
+            EXPECT_EQ (parameters[index]->getCurrentValueAsText(), expected.defaultText) << expected.name;
+        }
+        return;
+    }
+
+    juce::StringArray names;
+    for (auto* parameter : parameters)
+        names.add (parameter->getName (100));
+    for (const auto& expected : expectedParameters)
+        EXPECT_TRUE (names.contains (expected.name)) << expected.name << " is missing";
+}
+
+TEST_P (LoadedPlugin, TakesMonoAndStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+
+    if (! GetParam().isVst3)
+    {
+        EXPECT_EQ (instance->getMainBusNumInputChannels(), 2);
+        EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
+        return;
+    }
+
+    const std::pair<Set, Set> accepted[] = {
+        { Set::stereo(), Set::stereo() },
+        { Set::mono(), Set::stereo() },
+        { Set::stereo(), Set::mono() },
+        { Set::mono(), Set::mono() },
+    };
+
+    for (const auto& [input, output] : accepted)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (input);
+        layout.outputBuses.add (output);
+        EXPECT_TRUE (instance->setBusesLayout (layout))
+            << input.getDescription() << " in, " << output.getDescription() << " out";
+        EXPECT_EQ (instance->getMainBusNumInputChannels(), input.size());
+        EXPECT_EQ (instance->getMainBusNumOutputChannels(), output.size());
+    }
+
+    juce::AudioProcessor::BusesLayout surround;
+    surround.inputBuses.add (Set::stereo());
+    surround.outputBuses.add (Set::create5point1());
+    EXPECT_FALSE (instance->setBusesLayout (surround)) << "a 5.1 output is refused";
+}
+
+TEST_P (LoadedPlugin, RunsBlocksOfAudioWithFiniteLimitedOutput)
+{
+    constexpr int blockSize = 512;
+    instance->setRateAndBufferSizeDetails (48000.0, blockSize);
+    instance->prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int sample = 0; sample < blockSize; ++sample)
+        {
+            const auto value = (float) (0.5 * std::sin (phase));
+            phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / 48000.0;
+            buffer.setSample (0, sample, value);
+            buffer.setSample (1, sample, value);
+        }
+
+        midi.clear();
+        instance->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int sample = 0; sample < blockSize; ++sample)
+            {
+                const auto value = buffer.getSample (channel, sample);
+                ASSERT_TRUE (std::isfinite (value) && std::abs (value) <= 1.0f)
+                    << "block " << block << " channel " << channel << " sample " << sample << ": " << value;
+            }
+    }
+
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats,
+                          LoadedPlugin,
+                          testing::Values (FormatCase { "VST3", &vst3Path, true }, FormatCase { "LV2", &lv2Path, false }),
+                          [] (const auto& info) { return std::string (info.param.formatName); });
+
+} // namespace
+
+// Paths of the built bundles come as --vst3=PATH and --lv2=PATH.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+
+    for (int index = 1; index < argc; ++index)
+    {
+        const juce::String argument (argv[index]);
+        if (argument.startsWith ("--vst3="))
+            vst3Path = argument.fromFirstOccurrenceOf ("=", false, false);
+        if (argument.startsWith ("--lv2="))
+            lv2Path = argument.fromFirstOccurrenceOf ("=", false, false);
+    }
+
+    return RUN_ALL_TESTS();
+}
