@@ -302,10 +302,6 @@ const juce::String QuillonProcessor::getProgramName (int)
 
 void QuillonProcessor::changeProgramName (int, const juce::String&) {}
 
-void QuillonProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void QuillonProcessor::setStateInformation (const void*, int) {}
-
 bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     // A missing bus reads as a disabled (empty) channel set, which is refused.

@@ -78,8 +78,12 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    // Saved state: the 35 parameter values, applied only as a whole.
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Applies factory sound 0..4 (limited to that range).
+    void preset (int index);
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 

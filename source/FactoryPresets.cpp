@@ -1,0 +1,3 @@
+#include "PluginProcessor.h"
+
+void QuillonProcessor::preset (int) {}
