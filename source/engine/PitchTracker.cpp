@@ -1,18 +1,232 @@
 #include "PitchTracker.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 namespace quillon
 {
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586476925;
+    constexpr double antiAliasCornerHz = 2600.0;
+    constexpr double dcCoefficient = 0.001;
+    constexpr float inputLimit = 4.0f;
+    constexpr double silenceEnergy = 1.0e-10;
+    constexpr double normalisationFloor = 1.0e-20;
+    constexpr float interpolationFloor = 1.0e-9f;
+
+    constexpr int ringMask = PitchTracker::ringSize - 1;
+    constexpr int lowestNoteFloor = 24;
+    constexpr int lowestNoteCeiling = 80;
+    constexpr int highestNoteCeiling = 96;
+    constexpr int shortestLagFloor = 3;
+    constexpr float confidenceFloor = 0.65f;
+    constexpr float confidenceCeiling = 0.995f;
+
+    // Eight independent partial sums keep the double additions out of one
+    // long dependency chain and let the compiler vectorise the loop; the
+    // result differs from a single running sum only by double rounding.
+    constexpr int partialSums = 8;
+    static_assert (PitchTracker::windowSize % partialSums == 0);
+
+    float limitInput (float sample)
+    {
+        if (! std::isfinite (sample))
+            return 0.0f;
+
+        return std::clamp (sample, -inputLimit, inputLimit);
+    }
+
+    double noteFrequency (int note)
+    {
+        return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    }
+
+    double addPartialSums (const double* partial)
+    {
+        return ((partial[0] + partial[1]) + (partial[2] + partial[3]))
+             + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+    }
+
+    // Squares in float, summed in double.
+    double sumOfSquares (const float* samples)
+    {
+        double partial[partialSums] {};
+
+        for (int j = 0; j < PitchTracker::windowSize; j += partialSums)
+            for (int k = 0; k < partialSums; ++k)
+                partial[k] += (double) (samples[j + k] * samples[j + k]);
+
+        return addPartialSums (partial);
+    }
+
+    // Differences and their squares in float, summed in double.
+    double sumOfSquaredDifferences (const float* newer, const float* older)
+    {
+        double partial[partialSums] {};
+
+        for (int j = 0; j < PitchTracker::windowSize; j += partialSums)
+            for (int k = 0; k < partialSums; ++k)
+            {
+                const float difference = newer[j + k] - older[j + k];
+                partial[k] += (double) (difference * difference);
+            }
+
+        return addPartialSums (partial);
+    }
+}
 
 void PitchTracker::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    lowpassCoefficient = 1.0 - std::exp (-twoPi * antiAliasCornerHz / sampleRate);
+    reset();
 }
 
-void PitchTracker::reset() {}
-
-PitchTracker::Result PitchTracker::process (float, int, int, float)
+void PitchTracker::reset()
 {
-    return {};
+    std::fill (std::begin (ring), std::end (ring), 0.0f);
+    writeIndex = 0;
+    filled = 0;
+    hopCounter = 0;
+    decimationPhase = 0.0;
+    lowpass1 = 0.0;
+    lowpass2 = 0.0;
+    dcLevel = 0.0;
+}
+
+PitchTracker::Result PitchTracker::process (float sample, int lowestNote, int highestNote, float requiredConfidence)
+{
+    if (! filterAndDecimate (limitInput (sample)))
+        return {};
+
+    const int history = storeDecimatedSample();
+
+    if (hopCounter < hopSize - 1)
+    {
+        ++hopCounter;
+        return {};
+    }
+
+    hopCounter = 0;
+
+    if (history < minimumHistory)
+        return {};
+
+    const auto range = lagRangeFor (lowestNote, highestNote, history);
+
+    if (range.longestLag <= range.shortestLag + 2)
+        return {};
+
+    copyAnalysedSamples (range.longestLag);
+
+    if (sumOfSquares (analysedSamples) < silenceEnergy)
+        return { true, false, 0.0f, 0.0f };
+
+    computeNormalisedDifference (range.longestLag);
+    return pickPitch (range, requiredConfidence);
+}
+
+bool PitchTracker::filterAndDecimate (float limitedSample)
+{
+    dcLevel += dcCoefficient * (limitedSample - dcLevel);
+    const double withoutDc = limitedSample - dcLevel;
+
+    lowpass1 += lowpassCoefficient * (withoutDc - lowpass1);
+    lowpass2 += lowpassCoefficient * (lowpass1 - lowpass2);
+
+    decimationPhase += analysisRate / sampleRate;
+
+    if (decimationPhase < 1.0)
+        return false;
+
+    // Once only: below 12 kHz every input sample becomes one decimated sample.
+    decimationPhase -= 1.0;
+    return true;
+}
+
+int PitchTracker::storeDecimatedSample()
+{
+    ring[writeIndex] = (float) lowpass2;
+    writeIndex = (writeIndex + 1) & ringMask;
+
+    const int history = filled;
+    filled = std::min (history, ringSize - 1) + 1;
+    return history;
+}
+
+PitchTracker::LagRange PitchTracker::lagRangeFor (int lowestNote, int highestNote, int history) const
+{
+    const int lo = std::clamp (lowestNote, lowestNoteFloor, lowestNoteCeiling);
+    const int hi = highestNote > lo ? std::min (highestNote, highestNoteCeiling) : lo + 1;
+
+    // A semitone of margin on both sides; never further back than the history
+    // behind the window reaches.
+    const int lagForLowest = (int) std::ceil (analysisRate / noteFrequency (lo - 1));
+    const int lagForHighest = (int) std::floor (analysisRate / noteFrequency (hi + 1));
+    const int storedLags = std::min (history, ringSize - 1) - windowSize;
+
+    return { lo, hi,
+             std::max (lagForHighest, shortestLagFloor),
+             std::min (lagForLowest, std::min (storedLags, maxLag)) };
+}
+
+void PitchTracker::copyAnalysedSamples (int longestLag)
+{
+    for (int j = 0; j < windowSize + longestLag; ++j)
+        analysedSamples[j] = ring[(writeIndex - 1 - j) & ringMask];
+}
+
+void PitchTracker::computeNormalisedDifference (int longestLag)
+{
+    normalisedDifference[0] = 1.0f;
+    double runningSum = 0.0;
+
+    // Every lag from 1, also those below the shortest: the interpolation may
+    // need the neighbour just below it.
+    for (int lag = 1; lag <= longestLag; ++lag)
+    {
+        const double difference = sumOfSquaredDifferences (analysedSamples, analysedSamples + lag);
+        runningSum += difference;
+        normalisedDifference[lag] = runningSum > normalisationFloor ? (float) (difference * lag / runningSum)
+                                                                    : 1.0f;
+    }
+}
+
+PitchTracker::Result PitchTracker::pickPitch (const LagRange& range, float requiredConfidence) const
+{
+    const float threshold = 1.0f - std::clamp (requiredConfidence, confidenceFloor, confidenceCeiling);
+
+    int lag = range.shortestLag;
+
+    while (lag < range.longestLag && ! (normalisedDifference[lag] < threshold))
+        ++lag;
+
+    if (lag == range.longestLag)
+        return { true, false, 0.0f, 0.0f };
+
+    // Down to the bottom of the dip, so a slope just under the threshold does
+    // not stand for the period.
+    while (lag + 1 < range.longestLag && normalisedDifference[lag + 1] < normalisedDifference[lag])
+        ++lag;
+
+    const float before = normalisedDifference[lag - 1];
+    const float bottom = normalisedDifference[lag];
+    const float after = normalisedDifference[lag + 1];
+    const float curvature = before - 2.0f * bottom + after;
+    const float shift = std::abs (curvature) > interpolationFloor
+                          ? std::clamp (0.5f * (before - after) / curvature, -0.5f, 0.5f)
+                          : 0.0f;
+
+    const float period = (float) lag + shift;
+    const auto pitch = (float) (69.0 + 12.0 * std::log2 ((analysisRate / period) / 440.0));
+    const bool voiced = std::isfinite (pitch)
+                     && (float) range.lowestNote - 0.5f <= pitch
+                     && pitch <= (float) range.highestNote + 0.5f;
+
+    return { true, voiced, pitch, 1.0f - bottom };
 }
 
 } // namespace quillon

@@ -39,6 +39,23 @@ public:
     double lowpass2 = 0.0;
     double dcLevel = 0.0;
     double lowpassCoefficient = 0.2;
+
+private:
+    struct LagRange
+    {
+        int lowestNote, highestNote, shortestLag, longestLag;
+    };
+
+    bool filterAndDecimate (float limitedSample);
+    int storeDecimatedSample();
+    LagRange lagRangeFor (int lowestNote, int highestNote, int history) const;
+    void copyAnalysedSamples (int longestLag);
+    void computeNormalisedDifference (int longestLag);
+    Result pickPitch (const LagRange& range, float requiredConfidence) const;
+
+    // The window and its lagged copies, newest first and unwrapped from the
+    // ring, so that the difference loops run over contiguous memory.
+    float analysedSamples[windowSize + maxLag] {};
 };
 
 } // namespace quillon
