@@ -246,17 +246,6 @@ void QuillonProcessor::releaseResources()
     panicRequest.store (true, std::memory_order_release);
 }
 
-void QuillonProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    midi.clear();
-}
-
-void QuillonProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
-{
-    midi.clear();
-}
-
 double QuillonProcessor::getTailLengthSeconds() const
 {
     return 2.0;

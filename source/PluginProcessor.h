@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 // Fretlark's audio processor: owns the parameters, the engine, the MIDI output
 // bookkeeping, the take and the requests and status values the editor uses.
@@ -102,6 +103,27 @@ public:
     quillon::Engine engine;
     juce::AudioProcessorValueTreeState parameters;
 
+    static constexpr int maxTakeEvents = 16384;
+
+    // One recorded event. Every field is atomic, so the editor and the export
+    // can read entries below takeCount while the audio thread appends.
+    struct TakeEntry
+    {
+        struct AtomicEvent
+        {
+            std::atomic<int32_t> type { quillon::Engine::Event::noteOn };
+            std::atomic<int32_t> channel { 1 };
+            std::atomic<int32_t> number { 0 };
+            std::atomic<int32_t> value { 0 };
+
+            void store (const quillon::Engine::Event& e);
+            quillon::Engine::Event load() const;
+        };
+
+        std::atomic<double> seconds { 0.0 };
+        AtomicEvent event;
+    };
+
     std::atomic<int> learnTarget { -1 };
     std::atomic<int> takeCount { 0 };
     std::atomic<bool> takeFull { false };
@@ -109,6 +131,29 @@ public:
 
 private:
     float rawValue (Parameter parameter) const;
+
+    // Sends one generated event at its sample of the block and records it.
+    void emit (quillon::Engine::Event event, int offset);
+    void capture (quillon::Engine::Event event, int offset);
+    auto sinkAt (int offset)
+    {
+        return [this, offset] (const quillon::Engine::Event& event) { emit (event, offset); };
+    }
+
+    // Block boundaries of the MIDI output and the take.
+    void beginMidiBlock();
+    bool beginTakeBlock (float blockTempo);
+    void endTakeBlock (bool recording, int numSamples);
+
+    // Incoming MIDI at its sample of the block.
+    void incoming (const juce::MidiMessage& message, const quillon::Engine::Controls& controls, int offset);
+    void controllerMoved (int number, int value, int offset);
+    void noteMessage (const juce::MidiMessage& message, const quillon::Engine::Controls& controls, int offset);
+    void panic (int offset);
+    int assignedController (int target) const;
+
+    float blockTempo (float tempoParameter) const;
+    float selectedInput (float left, float right) const;
 
     std::array<std::atomic<float>*, parameterCount> rawValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
@@ -131,6 +176,7 @@ private:
     double sampleRate = 48000.0;
     double takeClock = 0.0;
     std::atomic<double> takeTempo { 120.0 };
+    std::array<TakeEntry, maxTakeEvents> take;
 
     // Lets the tests look at the audio thread's bookkeeping.
     friend struct QuillonProcessorInspector;

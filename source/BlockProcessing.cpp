@@ -1,0 +1,128 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+float limitedOutput (float sample)
+{
+    return std::isfinite (sample) ? juce::jlimit (-1.0f, 1.0f, sample) : 0.0f;
+}
+} // namespace
+
+float QuillonProcessor::blockTempo (float tempoParameter) const
+{
+    // The host's tempo wins whenever it reports one, playing or not.
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
+                return (float) juce::jlimit (30.0, 300.0, *bpm);
+
+    return tempoParameter;
+}
+
+float QuillonProcessor::selectedInput (float left, float right) const
+{
+    switch ((int) rawValue (inputChannel))
+    {
+        case 0: return left;
+        case 1: return right;
+        default: return (left + right) * 0.5f;
+    }
+}
+
+void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    beginMidiBlock();
+
+    auto s = controls();
+    s.tempoBpm = blockTempo (s.tempoBpm);
+
+    const bool recording = beginTakeBlock (s.tempoBpm);
+
+    const bool panicking = panicRequest.exchange (false, std::memory_order_acq_rel);
+    const bool resetting = resetRequest.exchange (false, std::memory_order_acq_rel);
+    if (panicking || resetting)
+    {
+        set (hold, 0.0f);
+        s.hold = false;
+        engine.reset (sinkAt (0), panicking);
+    }
+
+    engine.checkConfiguration (s, sinkAt (0));
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    auto nextMessage = midi.cbegin();
+    const auto lastMessage = midi.cend();
+    float inputPeak = 0.0f;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (; nextMessage != lastMessage && (*nextMessage).samplePosition <= n; ++nextMessage)
+        {
+            const auto metadata = *nextMessage;
+
+            // Only channel messages act; longer ones (system exclusive) are
+            // skipped unwrapped, so they cannot make the audio thread allocate.
+            if (metadata.numBytes > 3)
+                continue;
+
+            incoming (metadata.getMessage(), s, n);
+
+            const auto tempoOfBlock = s.tempoBpm;
+            s = controls();
+            s.tempoBpm = tempoOfBlock;
+        }
+
+        const auto left = numInputs > 0 ? channels[0][n] : 0.0f;
+        const auto right = numInputs > 1 ? channels[1][n] : left;
+        const auto guitar = selectedInput (left, right);
+        const auto gained = guitar * s.inputGain;
+
+        auto sink = sinkAt (n);
+        engine.checkConfiguration (s, sink);
+        engine.midiOutputOff (s, sink);
+        engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
+
+        const auto synth = engine.synthSample (s);
+        engine.publish();
+
+        const auto m = s.mix;
+        const auto outLeft = limitedOutput (s.outputGain * (left * (1.0f - m) + synth * m));
+        const auto outRight = limitedOutput (s.outputGain * (right * (1.0f - m) + synth * m));
+
+        if (numOutputs > 0)
+            channels[0][n] = outLeft;
+        for (int extra = 1; extra < numOutputs; ++extra)
+            channels[extra][n] = outRight;
+
+        // A non-finite sample is no level the meter could show.
+        if (std::isfinite (gained))
+            inputPeak = juce::jmax (inputPeak, std::abs (gained));
+    }
+
+    endTakeBlock (recording, numSamples);
+
+    inputLevel.store (juce::jmax (inputPeak, inputLevel.load (std::memory_order_acquire) * 0.85f),
+                      std::memory_order_release);
+
+    midi.swapWith (outgoing);
+}
+
+void QuillonProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    beginMidiBlock();
+    engine.reset (sinkAt (0), false);
+    midi.swapWith (outgoing);
+
+    // A mono guitar is heard on both sides.
+    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() >= 2 && buffer.getNumChannels() >= 2
+        && buffer.getNumSamples() > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+}

@@ -1,0 +1,118 @@
+#include "PluginProcessor.h"
+
+using Event = quillon::Engine::Event;
+
+void QuillonProcessor::TakeEntry::AtomicEvent::store (const Event& e)
+{
+    type.store (e.type, std::memory_order_release);
+    channel.store (e.channel, std::memory_order_release);
+    number.store (e.number, std::memory_order_release);
+    value.store (e.value, std::memory_order_release);
+}
+
+Event QuillonProcessor::TakeEntry::AtomicEvent::load() const
+{
+    return { type.load (std::memory_order_acquire),
+             channel.load (std::memory_order_acquire),
+             number.load (std::memory_order_acquire),
+             value.load (std::memory_order_acquire) };
+}
+
+void QuillonProcessor::emit (Event event, int offset)
+{
+    const auto status = [&event] (int kind) { return (juce::uint8) (kind + ((event.channel - 1) & 0x0f)); };
+    const auto data = [] (int value) { return (juce::uint8) value; };
+
+    switch (event.type)
+    {
+        case Event::noteOn:
+        {
+            soundingChannel.store (event.channel, std::memory_order_release);
+            soundingNote.store (event.number, std::memory_order_release);
+            const juce::uint8 bytes[] { status (0x90), data (event.number), (juce::uint8) (event.value & 0xff) };
+            outgoing.addEvent (bytes, 3, offset);
+            break;
+        }
+        case Event::noteOff:
+        {
+            if (soundingNote.load (std::memory_order_acquire) == event.number
+                && soundingChannel.load (std::memory_order_acquire) == event.channel)
+                soundingNote.store (-1, std::memory_order_release);
+            const juce::uint8 bytes[] { status (0x80), data (event.number), 0 };
+            outgoing.addEvent (bytes, 3, offset);
+            break;
+        }
+        case Event::pitchBend:
+        {
+            const juce::uint8 bytes[] { status (0xe0), data (event.value & 0x7f), data ((event.value >> 7) & 0x7f) };
+            outgoing.addEvent (bytes, 3, offset);
+            break;
+        }
+        case Event::controller:
+        {
+            const juce::uint8 bytes[] { status (0xb0), data (event.number), data (event.value) };
+            outgoing.addEvent (bytes, 3, offset);
+            break;
+        }
+        default: break;
+    }
+
+    capture (event, offset);
+}
+
+void QuillonProcessor::capture (Event event, int offset)
+{
+    if (rawValue (record) < 0.5f)
+        return;
+
+    const auto count = takeCount.load (std::memory_order_relaxed);
+    if (count >= maxTakeEvents)
+    {
+        takeFull.store (true, std::memory_order_release);
+        return;
+    }
+
+    auto& entry = take[(size_t) count];
+    entry.seconds.store (takeClock + offset / sampleRate, std::memory_order_release);
+    entry.event.store (event);
+    takeCount.store (count + 1, std::memory_order_release);
+}
+
+void QuillonProcessor::beginMidiBlock()
+{
+    outgoing.clear();
+
+    // A note that was sounding when the audio was prepared again.
+    const auto owedNote = pendingOffNote.exchange (-1, std::memory_order_acq_rel);
+    if (owedNote >= 0)
+    {
+        const auto owedChannel = pendingOffChannel.load (std::memory_order_acquire);
+        emit ({ Event::noteOff, owedChannel, owedNote, 0 }, 0);
+        emit ({ Event::pitchBend, owedChannel, 0, quillon::Engine::centreBend }, 0);
+    }
+}
+
+bool QuillonProcessor::beginTakeBlock (float blockTempo)
+{
+    if (clearTakeRequest.exchange (false, std::memory_order_acq_rel))
+    {
+        takeCount.store (0, std::memory_order_release);
+        takeFull.store (false, std::memory_order_release);
+        takeClock = 0.0;
+    }
+
+    const bool recording = rawValue (record) > 0.5f;
+
+    // A fresh take keeps the tempo it was begun at.
+    if (recording && ! wasRecording && takeCount.load (std::memory_order_relaxed) == 0 && takeClock <= 0.0)
+        takeTempo.store (blockTempo, std::memory_order_release);
+
+    wasRecording = recording;
+    return recording;
+}
+
+void QuillonProcessor::endTakeBlock (bool recording, int numSamples)
+{
+    if (recording)
+        takeClock += numSamples / sampleRate;
+}
