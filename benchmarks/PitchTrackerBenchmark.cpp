@@ -1,0 +1,134 @@
+#include "PitchTracker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using quillon::PitchTracker;
+
+constexpr double sampleRate = 48000.0;
+constexpr int inputSamplesPerHop = 192; // 48 decimated samples at 48 kHz
+
+// Karplus-Strong strings, half a second each, across the guitar's range.
+const std::vector<float>& pluckedPhrase()
+{
+    static const std::vector<float> phrase = []
+    {
+        std::vector<float> samples;
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> burst (-0.5f, 0.5f);
+
+        for (const double hz : { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 659.26 })
+        {
+            const auto loop = (size_t) std::lround (sampleRate / hz - 0.5);
+            const size_t start = samples.size();
+
+            for (size_t n = 0; n < (size_t) (0.5 * sampleRate); ++n)
+                samples.push_back (n < loop ? burst (random)
+                                            : 0.996f * 0.5f * (samples[start + n - loop] + (n > loop ? samples[start + n - loop - 1] : 0.0f)));
+        }
+
+        return samples;
+    }();
+
+    return phrase;
+}
+
+double cpuSeconds()
+{
+    return (double) std::clock() / CLOCKS_PER_SEC;
+}
+
+// Plain numbers measured over the whole run, so that they print without the
+// units that the library's rate counters would add.
+void reportPerInputSample (benchmark::State& state, double inputSamples, double seconds)
+{
+    state.counters["ns_per_sample"] = 1.0e9 * seconds / inputSamples;
+    state.counters["realtime_factor"] = inputSamples / sampleRate / seconds;
+}
+
+// The whole tracker, sample by sample, as the engine feeds it.
+void pitchTrackerOnPluckedStrings (benchmark::State& state)
+{
+    const auto lowestNote = (int) state.range (0);
+    const auto highestNote = (int) state.range (1);
+    const auto& phrase = pluckedPhrase();
+    PitchTracker tracker;
+    tracker.prepare (sampleRate);
+    int voiced = 0;
+    const double start = cpuSeconds();
+
+    for (auto _ : state)
+        for (const float sample : phrase)
+            voiced += tracker.process (sample, lowestNote, highestNote, 0.88f).voiced ? 1 : 0;
+
+    benchmark::DoNotOptimize (voiced);
+    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), cpuSeconds() - start);
+}
+
+// Baseline: only the normalised difference, as the plain scalar loop over the
+// ring, once per hop over the same lags. The tracker including everything
+// else should cost no more per input sample than this alone.
+struct ScalarDifference
+{
+    void analyse (int longestLag)
+    {
+        const auto newest = [this] (int j) { return ring[(writeIndex - 1 - j) & (PitchTracker::ringSize - 1)]; };
+        double runningSum = 0.0;
+        normalisedDifference[0] = 1.0f;
+
+        for (int lag = 1; lag <= longestLag; ++lag)
+        {
+            double difference = 0.0;
+
+            for (int j = 0; j < PitchTracker::windowSize; ++j)
+            {
+                const float step = newest (j) - newest (j + lag);
+                difference += step * step;
+            }
+
+            runningSum += difference;
+            normalisedDifference[lag] = runningSum > 1.0e-20 ? (float) (difference * lag / runningSum) : 1.0f;
+        }
+    }
+
+    float ring[PitchTracker::ringSize] {};
+    float normalisedDifference[PitchTracker::maxLag + 1] {};
+    int writeIndex = 0;
+};
+
+void scalarDifferenceBaseline (benchmark::State& state)
+{
+    const auto longestLag = (int) state.range (0);
+    const auto& phrase = pluckedPhrase();
+    constexpr int decimation = inputSamplesPerHop / PitchTracker::hopSize;
+    ScalarDifference baseline;
+    const double start = cpuSeconds();
+
+    for (auto _ : state)
+        for (size_t n = decimation - 1; n < phrase.size(); n += decimation)
+        {
+            baseline.ring[baseline.writeIndex] = phrase[n];
+            baseline.writeIndex = (baseline.writeIndex + 1) & (PitchTracker::ringSize - 1);
+
+            if (baseline.writeIndex % PitchTracker::hopSize == 0)
+            {
+                baseline.analyse (longestLag);
+                benchmark::DoNotOptimize (baseline.normalisedDifference);
+            }
+        }
+
+    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), cpuSeconds() - start);
+}
+
+// Default range 28..88 reaches back 309 lags, the widest range 24..96 389.
+BENCHMARK (pitchTrackerOnPluckedStrings)->ArgNames ({ "lowest", "highest" })->Args ({ 28, 88 })->Args ({ 24, 96 });
+BENCHMARK (scalarDifferenceBaseline)->ArgName ("longestLag")->Arg (309)->Arg (389);
+
+} // namespace
