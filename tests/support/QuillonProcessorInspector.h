@@ -18,5 +18,12 @@ struct QuillonProcessorInspector
         processor.soundingNote.store (note);
     }
 
+    double takeClock() const { return processor.takeClock; }
+    double takeTempo() const { return processor.takeTempo.load(); }
+    double takeSeconds (int index) const { return processor.take[(size_t) index].seconds.load(); }
+    quillon::Engine::Event takeEvent (int index) const { return processor.take[(size_t) index].event.load(); }
+    bool holdLatch() const { return processor.holdLatch; }
+    void emit (const quillon::Engine::Event& event, int offset) { processor.emit (event, offset); }
+
     QuillonProcessor& processor;
 };
