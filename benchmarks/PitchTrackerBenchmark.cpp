@@ -1,56 +1,21 @@
+#include "BenchmarkSupport.h"
 #include "PitchTracker.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <ctime>
-#include <random>
-#include <vector>
 
 namespace
 {
 
 using quillon::PitchTracker;
+using fretlark::benchmarks::cpuSeconds;
+using fretlark::benchmarks::reportPerInputSample;
 
 constexpr double sampleRate = 48000.0;
 constexpr int inputSamplesPerHop = 192; // 48 decimated samples at 48 kHz
 
-// Karplus-Strong strings, half a second each, across the guitar's range.
 const std::vector<float>& pluckedPhrase()
 {
-    static const std::vector<float> phrase = []
-    {
-        std::vector<float> samples;
-        std::mt19937 random (3);
-        std::uniform_real_distribution<float> burst (-0.5f, 0.5f);
-
-        for (const double hz : { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 659.26 })
-        {
-            const auto loop = (size_t) std::lround (sampleRate / hz - 0.5);
-            const size_t start = samples.size();
-
-            for (size_t n = 0; n < (size_t) (0.5 * sampleRate); ++n)
-                samples.push_back (n < loop ? burst (random)
-                                            : 0.996f * 0.5f * (samples[start + n - loop] + (n > loop ? samples[start + n - loop - 1] : 0.0f)));
-        }
-
-        return samples;
-    }();
-
+    // Half a second per string, no gaps: the tracker analyses all the time.
+    static const auto phrase = fretlark::benchmarks::pluckedPhrase (sampleRate, 0.5, 0.0);
     return phrase;
-}
-
-double cpuSeconds()
-{
-    return (double) std::clock() / CLOCKS_PER_SEC;
-}
-
-// Plain numbers measured over the whole run, so that they print without the
-// units that the library's rate counters would add.
-void reportPerInputSample (benchmark::State& state, double inputSamples, double seconds)
-{
-    state.counters["ns_per_sample"] = 1.0e9 * seconds / inputSamples;
-    state.counters["realtime_factor"] = inputSamples / sampleRate / seconds;
 }
 
 // The whole tracker, sample by sample, as the engine feeds it.
@@ -69,7 +34,7 @@ void pitchTrackerOnPluckedStrings (benchmark::State& state)
             voiced += tracker.process (sample, lowestNote, highestNote, 0.88f).voiced ? 1 : 0;
 
     benchmark::DoNotOptimize (voiced);
-    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), cpuSeconds() - start);
+    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), sampleRate, cpuSeconds() - start);
 }
 
 // Baseline: only the normalised difference, as the plain scalar loop over the
@@ -124,7 +89,7 @@ void scalarDifferenceBaseline (benchmark::State& state)
             }
         }
 
-    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), cpuSeconds() - start);
+    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), sampleRate, cpuSeconds() - start);
 }
 
 // Default range 28..88 reaches back 309 lags, the widest range 24..96 389.

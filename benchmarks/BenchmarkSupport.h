@@ -1,0 +1,51 @@
+#pragma once
+
+// Shared by the benchmarks: a plucked test phrase and the per-sample figures.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace fretlark::benchmarks
+{
+
+// Karplus-Strong strings across the guitar's range, each ringing for
+// noteSeconds and followed by gapSeconds of silence.
+inline std::vector<float> pluckedPhrase (double sampleRate, double noteSeconds, double gapSeconds)
+{
+    std::vector<float> samples;
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> burst (-0.5f, 0.5f);
+
+    for (const double hz : { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 659.26 })
+    {
+        const auto loop = (size_t) std::lround (sampleRate / hz - 0.5);
+        const size_t start = samples.size();
+
+        for (size_t n = 0; n < (size_t) (noteSeconds * sampleRate); ++n)
+            samples.push_back (n < loop ? burst (random)
+                                        : 0.996f * 0.5f * (samples[start + n - loop] + (n > loop ? samples[start + n - loop - 1] : 0.0f)));
+
+        samples.resize (samples.size() + (size_t) (gapSeconds * sampleRate), 0.0f);
+    }
+
+    return samples;
+}
+
+inline double cpuSeconds()
+{
+    return (double) std::clock() / CLOCKS_PER_SEC;
+}
+
+// Plain numbers measured over the whole run, so that they print without the
+// units that the library's rate counters would add.
+inline void reportPerInputSample (benchmark::State& state, double inputSamples, double sampleRate, double seconds)
+{
+    state.counters["ns_per_sample"] = 1.0e9 * seconds / inputSamples;
+    state.counters["realtime_factor"] = inputSamples / sampleRate / seconds;
+}
+
+} // namespace fretlark::benchmarks

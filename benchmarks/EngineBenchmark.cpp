@@ -1,0 +1,99 @@
+#include "BenchmarkSupport.h"
+#include "Engine.h"
+
+#include <iterator>
+
+namespace
+{
+
+using quillon::Engine;
+using fretlark::benchmarks::cpuSeconds;
+using fretlark::benchmarks::reportPerInputSample;
+
+constexpr double sampleRate = 48000.0;
+
+// One sample as block processing runs it: the note engine's steps, the synth
+// voice and the published status.
+template <typename Sink>
+float runSample (Engine& engine, const Engine::Controls& controls, float x, Sink& sink)
+{
+    engine.checkConfiguration (controls, sink);
+    engine.midiOutputOff (controls, sink);
+    engine.processSample (controls, x, sink);
+    const float synth = engine.synthSample (controls);
+    engine.publish();
+    return synth;
+}
+
+// Guitar mode: the tracker, the note decision and the synth on plucked strings
+// that stop, so notes start, follow and end.
+void engineInGuitarMode (benchmark::State& state)
+{
+    static const auto phrase = fretlark::benchmarks::pluckedPhrase (sampleRate, 0.4, 0.1);
+    Engine engine;
+    engine.prepare (sampleRate);
+    const Engine::Controls controls;
+    int events = 0;
+    auto sink = [&events] (const Engine::Event&) { ++events; };
+    float output = 0.0f;
+    const double start = cpuSeconds();
+
+    for (auto _ : state)
+        for (const float x : phrase)
+            output += runSample (engine, controls, x, sink);
+
+    benchmark::DoNotOptimize (output);
+    state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
+    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), sampleRate, cpuSeconds() - start);
+}
+
+// MIDI-input mode: a key goes down every 250 ms and up 200 ms later, as MIDI
+// input handling presses and releases it; the guitar input is silent.
+void engineInMidiInputMode (benchmark::State& state)
+{
+    constexpr int notes[] { 40, 45, 50, 55, 59, 64, 69, 76 };
+    constexpr auto keyPeriod = (size_t) (0.25 * sampleRate);
+    constexpr auto keyLength = (size_t) (0.2 * sampleRate);
+    constexpr size_t phraseLength = keyPeriod * std::size (notes);
+
+    Engine engine;
+    engine.prepare (sampleRate);
+    Engine::Controls controls;
+    controls.source = 1;
+    int events = 0;
+    auto sink = [&events] (const Engine::Event&) { ++events; };
+    float output = 0.0f;
+    const double start = cpuSeconds();
+
+    for (auto _ : state)
+        for (size_t n = 0; n < phraseLength; ++n)
+        {
+            const int note = notes[n / keyPeriod];
+
+            if (n % keyPeriod == 0)
+            {
+                engine.heldVelocity[note] = 100;
+                engine.pressOrder[note] = ++engine.pressCounter;
+                engine.inputNote = note;
+                engine.pitchOffset = 0.0f;
+                engine.noteLevel = 100.0f / 127.0f;
+                engine.start (controls, true, sink);
+            }
+            else if (n % keyPeriod == keyLength)
+            {
+                engine.heldVelocity[note] = 0;
+                engine.release (sink);
+            }
+
+            output += runSample (engine, controls, 0.0f, sink);
+        }
+
+    benchmark::DoNotOptimize (output);
+    state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
+    reportPerInputSample (state, (double) state.iterations() * (double) phraseLength, sampleRate, cpuSeconds() - start);
+}
+
+BENCHMARK (engineInGuitarMode);
+BENCHMARK (engineInMidiInputMode);
+
+} // namespace
