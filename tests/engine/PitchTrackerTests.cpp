@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -296,11 +297,16 @@ TEST_P (PitchTrackerPluck, PluckedStringTracksWithinBudgetThenFallsSilent)
     }
 }
 
-// Open strings and the 12th fret of the top string, at the usual rates. At 96 kHz
-// this two-point-average string is much brighter and no longer guitar-like.
+// Open strings and the 12th fret of the top string, at the usual rates. At
+// 96 kHz the same loop damps its harmonics only half as fast, and so bright a
+// string can be read an octave low when its period falls between lags.
 INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerPluck,
                           ::testing::Combine (::testing::Values (44100.0, 48000.0),
-                                              ::testing::Values (82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 659.26)));
+                                              ::testing::Values (82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 659.26)),
+                          [] (const auto& info)
+                          {
+                              return std::to_string ((int) std::get<1> (info.param)) + "HzAt" + std::to_string ((int) std::get<0> (info.param));
+                          });
 
 //==============================================================================
 struct SilenceCase
