@@ -1,0 +1,201 @@
+#include "ProcessorRig.h"
+
+#include <atomic>
+#include <thread>
+
+// Counts every heap allocation made on a thread that has asked for counting,
+// by standing in for the C library's allocator, which the framework's
+// containers and operator new both end in.
+#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+ #define FRETLARK_COUNTS_ALLOCATIONS 1
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+}
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long allocationCount = 0;
+
+void noteAllocation()
+{
+    if (countingAllocations)
+        ++allocationCount;
+}
+} // namespace
+
+extern "C"
+{
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : 12; // ENOMEM
+    }
+}
+#endif
+
+namespace
+{
+using namespace rig;
+using P = QuillonProcessor;
+
+// A host thread's view: one reused MIDI buffer and one audio buffer, filled
+// before each call so that only the processor's own work is counted.
+class AudioThreadHost
+{
+public:
+    explicit AudioThreadHost (QuillonProcessor& p) : processor (p)
+    {
+        audio.setSize (2, 512);
+        midi.ensureSize (1 << 20);
+    }
+
+    // Thousands of incoming events: keys in both control sources, the wheel,
+    // learned and unlearned controllers, 120 and 123.
+    void fillFlood (int block)
+    {
+        midi.clear();
+        for (int i = 0; i < 3000; ++i)
+        {
+            const auto offset = (i * 7 + block) % 512;
+            switch (i % 10)
+            {
+                case 0: midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 30 + i % 60, (juce::uint8) (1 + i % 127)), offset); break;
+                case 1: midi.addEvent (juce::MidiMessage::noteOff (1 + i % 16, 30 + (i + 3) % 60), offset); break;
+                case 2: midi.addEvent (juce::MidiMessage::pitchWheel (1, (i * 37) % 16384), offset); break;
+                case 3: midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, i % 128), offset); break;
+                case 4: midi.addEvent (juce::MidiMessage::controllerEvent (1, 75, i % 128), offset); break;
+                case 5: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, (i / 10) % 2 * 127), offset); break;
+                case 6: midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), offset); break;
+                case 7: midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 500 == 7 ? 123 : 2, 0), offset); break;
+                case 8: midi.addEvent (juce::MidiMessage::channelPressureChange (1, i % 128), offset); break;
+                default: midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i % 30, (juce::uint8) 100), offset); break;
+            }
+        }
+    }
+
+    void fillAudio (int block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int n = 0; n < audio.getNumSamples(); ++n)
+            {
+                const auto t = (double) (block * 512 + n) / 48000.0;
+                audio.setSample (channel, n, (n + block) % 997 == 0 ? 1.0e9f : 0.4f * (float) std::sin (2.0 * M_PI * 196.0 * t));
+            }
+    }
+
+    long countedCall (bool bypassed)
+    {
+        countingAllocations = true;
+        allocationCount = 0;
+        if (bypassed)
+            processor.processBlockBypassed (audio, midi);
+        else
+            processor.processBlock (audio, midi);
+        countingAllocations = false;
+        return allocationCount;
+    }
+
+    QuillonProcessor& processor;
+    juce::AudioBuffer<float> audio;
+    juce::MidiBuffer midi;
+};
+
+#if FRETLARK_COUNTS_ALLOCATIONS
+TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterChanges)
+{
+    auto processor = std::make_unique<QuillonProcessor>();
+    processor->prepareToPlay (48000.0, 512);
+    processor->set (P::ccX, 74.0f);
+    processor->set (P::ccY, 75.0f);
+    processor->set (P::ccHold, 64.0f);
+    processor->set (P::bends, 1.0f);
+    processor->set (P::record, 1.0f);
+
+    // Another thread moves parameters all the while, as host automation does.
+    std::atomic<bool> running { true };
+    std::thread automation ([&]
+                            {
+                                for (int i = 0; running.load(); ++i)
+                                {
+                                    processor->setNormalized (P::resonance, (float) (i % 100) / 100.0f);
+                                    processor->set (P::source, (float) ((i / 50) % 2));
+                                    processor->set (P::arp, (float) ((i / 70) % 2));
+                                    processor->set (P::transpose, (float) ((i / 90) % 3));
+                                    std::this_thread::yield();
+                                }
+                            });
+
+    AudioThreadHost host (*processor);
+
+    // Warm-up: the host's buffer and ours trade storage at every swap, so both
+    // reach their working size in the first blocks.
+    for (int block = 0; block < 4; ++block)
+    {
+        host.fillFlood (block);
+        host.fillAudio (block);
+        processor->processBlock (host.audio, host.midi);
+    }
+
+    long processAllocations = 0, bypassAllocations = 0;
+    for (int block = 0; block < 300; ++block)
+    {
+        host.fillFlood (block);
+        host.fillAudio (block);
+        if (block % 50 == 49)
+            processor->clearTakeRequest.store (true);
+        if (block % 40 == 39)
+            processor->panicRequest.store (true);
+
+        if (block % 25 == 24)
+            bypassAllocations += host.countedCall (true);
+        else
+            processAllocations += host.countedCall (false);
+    }
+
+    running.store (false);
+    automation.join();
+
+    EXPECT_EQ (processAllocations, 0) << "processBlock allocated on the audio thread";
+    EXPECT_EQ (bypassAllocations, 0) << "processBlockBypassed allocated on the audio thread";
+    EXPECT_GT (processor->takeCount.load(), 0) << "the flood produced no take, so it tested too little";
+}
+#endif
+
+} // namespace
