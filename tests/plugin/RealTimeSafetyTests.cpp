@@ -6,7 +6,17 @@
 // Counts every heap allocation made on a thread that has asked for counting,
 // by standing in for the C library's allocator, which the framework's
 // containers and operator new both end in.
-#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define FRETLARK_SANITIZED 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define FRETLARK_SANITIZED 1
+#endif
+
+// Sanitizers bring allocators of their own.
+#if defined(__GLIBC__) && ! defined(FRETLARK_SANITIZED)
  #define FRETLARK_COUNTS_ALLOCATIONS 1
 
 extern "C"
