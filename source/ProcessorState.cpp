@@ -40,15 +40,17 @@ bool isWithinRange (double value, const juce::NormalisableRange<float>& range)
     return std::isfinite (value) && value >= (double) range.start && value <= (double) range.end;
 }
 
-// True when every entry names a distinct parameter with a value inside its range
-// and all parameters are named. Each checked value is written back as a number
-// (transient switches as 0), so what gets applied is exactly what passed: the
-// framework would otherwise give a missing value the parameter's default.
-bool acceptEntries (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters)
+// The state to apply when every entry names a distinct parameter with a value
+// inside its range and all parameters are named, otherwise an invalid tree.
+// Each entry keeps only its identifier and the value that was checked (hold
+// and record as 0): the framework would give a missing value its default, and
+// whatever else a document carries would be saved again with every later state.
+juce::ValueTree acceptedState (const juce::ValueTree& offered, const juce::AudioProcessorValueTreeState& parameters)
 {
+    juce::ValueTree accepted (offered.getType());
     std::set<juce::String> seen;
 
-    for (auto entry : state)
+    for (const auto& entry : offered)
     {
         const auto identifier = entry.getProperty (idProperty).toString();
         const auto* parameter = parameters.getParameter (identifier);
@@ -57,12 +59,13 @@ bool acceptEntries (juce::ValueTree& state, const juce::AudioProcessorValueTreeS
         if (parameter == nullptr
             || ! seen.insert (identifier).second
             || ! isWithinRange (value, parameter->getNormalisableRange()))
-            return false;
+            return {};
 
-        entry.setProperty (valueProperty, isTransient (identifier) ? 0.0 : value, nullptr);
+        const auto applied = isTransient (identifier) ? 0.0 : value;
+        accepted.appendChild ({ entry.getType(), { { idProperty, identifier }, { valueProperty, applied } } }, nullptr);
     }
 
-    return seen.size() == (size_t) QuillonProcessor::parameterCount;
+    return seen.size() == (size_t) QuillonProcessor::parameterCount ? accepted : juce::ValueTree();
 }
 } // namespace
 
@@ -88,8 +91,8 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return;
 
-    auto state = juce::ValueTree::fromXml (*xml);
-    if (! acceptEntries (state, parameters))
+    const auto state = acceptedState (juce::ValueTree::fromXml (*xml), parameters);
+    if (! state.isValid())
         return;
 
     parameters.replaceState (state);

@@ -247,6 +247,29 @@ TEST (StateLoading, AppliesAnyWholeValidStateWithHoldAndRecordOff)
     }
 }
 
+TEST (StateLoading, KeepsOnlyTheValuesSoTheNextSaveIsCleanAgain)
+{
+    QuillonProcessor source;
+    auto document = savedDocument (source);
+    ASSERT_NE (document, nullptr);
+    document->setAttribute ("colour", "teal");
+    entry (*document, P::cutoff).setAttribute ("note", "kept by nobody");
+    entry (*document, P::drive).createNewChildElement ("EXTRA");
+
+    QuillonProcessor processor;
+    load (processor, wrapped (*document));
+    ASSERT_TRUE (processor.resetRequest.load()) << "extra attributes and elements do not make a state invalid";
+
+    const auto saved = savedDocument (processor);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getNumAttributes(), 0) << "the root kept a foreign attribute";
+    for (auto* child : saved->getChildIterator())
+    {
+        EXPECT_EQ (child->getNumAttributes(), 2) << child->toString();
+        EXPECT_EQ (child->getNumChildElements(), 0) << child->toString();
+    }
+}
+
 struct RejectedState
 {
     const char* what;
