@@ -130,16 +130,24 @@ public:
             }
     }
 
+    // The allocations made during one audio call (none counted in sanitized
+    // builds, which still check the threads).
     long countedCall (bool bypassed)
     {
+#if FRETLARK_COUNTS_ALLOCATIONS
         countingAllocations = true;
         allocationCount = 0;
+#endif
         if (bypassed)
             processor.processBlockBypassed (audio, midi);
         else
             processor.processBlock (audio, midi);
+#if FRETLARK_COUNTS_ALLOCATIONS
         countingAllocations = false;
         return allocationCount;
+#else
+        return 0;
+#endif
     }
 
     QuillonProcessor& processor;
@@ -147,7 +155,6 @@ public:
     juce::MidiBuffer midi;
 };
 
-#if FRETLARK_COUNTS_ALLOCATIONS
 TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterChanges)
 {
     auto processor = std::make_unique<QuillonProcessor>();
@@ -183,8 +190,13 @@ TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterCha
         processor->processBlock (host.audio, host.midi);
     }
 
+#if FRETLARK_SANITIZED
+    constexpr int measuredBlocks = 30; // the sanitizer only watches the threads
+#else
+    constexpr int measuredBlocks = 300;
+#endif
     long processAllocations = 0, bypassAllocations = 0;
-    for (int block = 0; block < 300; ++block)
+    for (int block = 0; block < measuredBlocks; ++block)
     {
         host.fillFlood (block);
         host.fillAudio (block);
@@ -206,6 +218,5 @@ TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterCha
     EXPECT_EQ (bypassAllocations, 0) << "processBlockBypassed allocated on the audio thread";
     EXPECT_GT (processor->takeCount.load(), 0) << "the flood produced no take, so it tested too little";
 }
-#endif
 
 } // namespace

@@ -152,7 +152,9 @@ TEST (ProcessorThreads, TakeEntriesReadDuringRecordingAreNeverTorn)
             ASSERT_TRUE (event.type >= Event::noteOn && event.type <= Event::pitchBend) << "entry " << i;
             ASSERT_EQ (event.channel, 1) << "entry " << i;
             if (event.type == Event::noteOn)
+            {
                 ASSERT_EQ (event.number - 40, event.value - 1) << "entry " << i << " mixes two events";
+            }
             ++checked;
         }
     }
