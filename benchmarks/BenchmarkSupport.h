@@ -2,6 +2,8 @@
 
 // Shared by the benchmarks: a plucked test phrase and the per-sample figures.
 
+#include "Engine.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -46,6 +48,19 @@ inline void reportPerInputSample (benchmark::State& state, double inputSamples, 
 {
     state.counters["ns_per_sample"] = 1.0e9 * seconds / inputSamples;
     state.counters["realtime_factor"] = inputSamples / sampleRate / seconds;
+}
+
+// One sample as block processing runs it: the note engine's steps, the synth
+// voice and the published status.
+template <typename Sink>
+float runSample (quillon::Engine& engine, const quillon::Engine::Controls& controls, float x, Sink& sink)
+{
+    engine.checkConfiguration (controls, sink);
+    engine.midiOutputOff (controls, sink);
+    engine.processSample (controls, x, sink);
+    const float synth = engine.synthSample (controls);
+    engine.publish();
+    return synth;
 }
 
 } // namespace fretlark::benchmarks

@@ -9,21 +9,9 @@ namespace
 using quillon::Engine;
 using fretlark::benchmarks::cpuSeconds;
 using fretlark::benchmarks::reportPerInputSample;
+using fretlark::benchmarks::runSample;
 
 constexpr double sampleRate = 48000.0;
-
-// One sample as block processing runs it: the note engine's steps, the synth
-// voice and the published status.
-template <typename Sink>
-float runSample (Engine& engine, const Engine::Controls& controls, float x, Sink& sink)
-{
-    engine.checkConfiguration (controls, sink);
-    engine.midiOutputOff (controls, sink);
-    engine.processSample (controls, x, sink);
-    const float synth = engine.synthSample (controls);
-    engine.publish();
-    return synth;
-}
 
 // Guitar mode: the tracker, the note decision and the synth on plucked strings
 // that stop, so notes start, follow and end.
