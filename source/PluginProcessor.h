@@ -86,6 +86,9 @@ public:
     // Applies factory sound 0..4 (limited to that range).
     void preset (int index);
 
+    // Writes the take as a Standard MIDI File; false with a reason on failure.
+    bool exportMidi (const juce::File& file, juce::String& error) const;
+
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
