@@ -1,7 +1,95 @@
 #include "PluginProcessor.h"
 
-bool QuillonProcessor::exportMidi (const juce::File&, juce::String& error) const
+namespace
 {
-    error = "Record a MIDI take first.";
-    return false;
+using Event = quillon::Engine::Event;
+
+constexpr int ticksPerQuarterNote = 960;
+
+juce::MidiMessage messageFor (const Event& event, int channel, int number)
+{
+    switch (event.type)
+    {
+        case Event::noteOn: return juce::MidiMessage::noteOn (channel, number, (juce::uint8) (event.value & 0xff));
+        case Event::noteOff: return juce::MidiMessage::noteOff (channel, number, (juce::uint8) 0);
+        case Event::pitchBend: return juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, event.value));
+        default: return juce::MidiMessage::controllerEvent (channel, number, juce::jlimit (0, 127, event.value));
+    }
+}
+} // namespace
+
+bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) const
+{
+    const auto count = takeCount.load (std::memory_order_acquire);
+    if (count <= 0)
+    {
+        error = "Record a MIDI take first.";
+        return false;
+    }
+
+    const auto bpm = takeTempo.load (std::memory_order_acquire);
+    juce::MidiMessageSequence sequence;
+    sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / bpm)), 0.0);
+
+    const auto ticksPerSecond = bpm * ticksPerQuarterNote / 60.0;
+    std::array<std::array<bool, 128>, 16> keyDown {};
+    double latestTick = 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& entry = take[(size_t) i];
+        const auto event = entry.event.load();
+
+        // Limited so that a stray entry can neither index past the key table
+        // nor make a message the file format cannot hold.
+        const auto midiChannel = juce::jlimit (1, 16, event.channel);
+        const auto number = juce::jlimit (0, 127, event.number);
+
+        if (event.type == Event::noteOn)
+            keyDown[(size_t) midiChannel - 1][(size_t) number] = true;
+        else if (event.type == Event::noteOff)
+            keyDown[(size_t) midiChannel - 1][(size_t) number] = false;
+
+        // Time never runs backwards in the file, even if the take did.
+        latestTick = juce::jmax (latestTick, ticksPerSecond * entry.seconds.load (std::memory_order_acquire));
+        sequence.addEvent (messageFor (event, midiChannel, number).withTimeStamp (latestTick));
+    }
+
+    // A receiver is left with no hanging note and every channel's bend centred.
+    for (int midiChannel = 1; midiChannel <= 16; ++midiChannel)
+    {
+        for (int key = 0; key < 128; ++key)
+            if (keyDown[(size_t) midiChannel - 1][(size_t) key])
+                sequence.addEvent (juce::MidiMessage::noteOff (midiChannel, key, (juce::uint8) 0).withTimeStamp (latestTick + 1.0));
+
+        sequence.addEvent (juce::MidiMessage::pitchWheel (midiChannel, 8192).withTimeStamp (latestTick + 2.0));
+    }
+
+    sequence.updateMatchedPairs();
+
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
+    midiFile.addTrack (sequence);
+
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+    {
+        error = "Could not open MIDI export file.";
+        return false;
+    }
+
+    // The stream opens at the end of an existing file: replace it, and count
+    // the final flush, where a full disk shows, as part of the writing.
+    const auto written = stream->setPosition (0)
+                         && stream->truncate().wasOk()
+                         && midiFile.writeTo (*stream, 1)
+                         && (stream->flush(), stream->getStatus().wasOk());
+    if (! written)
+    {
+        error = "Could not write MIDI file.";
+        return false;
+    }
+
+    error.clear();
+    return true;
 }

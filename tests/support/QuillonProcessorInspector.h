@@ -20,6 +20,7 @@ struct QuillonProcessorInspector
 
     double takeClock() const { return processor.takeClock; }
     double takeTempo() const { return processor.takeTempo.load(); }
+    void setTakeTempo (double bpm) { processor.takeTempo.store (bpm); }
     double takeSeconds (int index) const { return processor.take[(size_t) index].seconds.load(); }
     quillon::Engine::Event takeEvent (int index) const { return processor.take[(size_t) index].event.load(); }
     bool holdLatch() const { return processor.holdLatch; }
