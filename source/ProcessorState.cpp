@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string_view>
 
@@ -14,18 +15,28 @@ const juce::Identifier valueProperty ("value");
 // costing more than a moment to read.
 constexpr int largestStateSize = 1 << 20;
 
-// The framework's XML reader recurses once per nested element and expands a
-// document's own entity declarations recursively, so a hostile block could
-// exhaust the stack before any check of ours runs. We write one element per
-// parameter and no declarations, so anything with declarations or with far more
-// tags than that is refused before it is parsed.
+// What the framework writes for us is 7-bit text (it escapes everything else):
+// an XML declaration, then one element per parameter, with no other
+// declarations, comments or processing instructions. Its XML reader trusts its
+// input more than a hostile block deserves: it reads past the end of malformed
+// UTF-8, loops for ever on a processing instruction amid an element's text,
+// recurses once per nested element and expands a document's own entity
+// declarations recursively. So a block is refused before parsing unless its
+// text is 7-bit, has markup of those kinds only where we write it and has only
+// a few tags.
+constexpr size_t wrappingHeaderSize = 8; // the framework's magic number and text length
 constexpr std::ptrdiff_t mostTagsInState = 256;
 
 bool isSafeToParse (const void* data, int size)
 {
-    const std::string_view bytes (static_cast<const char*> (data), (size_t) size);
-    return bytes.find ("<!") == std::string_view::npos
-        && std::count (bytes.begin(), bytes.end(), '<') <= mostTagsInState;
+    const std::string_view block (static_cast<const char*> (data), (size_t) size);
+    const auto text = block.substr (std::min (block.size(), wrappingHeaderSize));
+    constexpr auto nowhere = std::string_view::npos;
+
+    return std::all_of (text.begin(), text.end(), [] (char c) { return (unsigned char) c < 0x80; })
+        && text.find ("<!") == nowhere
+        && text.find ("<?", 1) == nowhere
+        && std::count (text.begin(), text.end(), '<') <= mostTagsInState;
 }
 
 // Hold and record are switches of the moment: a state never brings them back on.
@@ -38,6 +49,57 @@ bool isTransient (const juce::String& identifier)
 bool isWithinRange (double value, const juce::NormalisableRange<float>& range)
 {
     return std::isfinite (value) && value >= (double) range.start && value <= (double) range.end;
+}
+
+// The framework writes values as plain decimal numbers, with an exponent of a
+// few digits for very large or very small ones. Nothing else is read as a
+// value: the framework's own number reader overflows on a long exponent.
+bool isDecimalNumber (std::string_view text)
+{
+    size_t at = 0;
+    const auto skipSign = [&]
+    {
+        if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+            ++at;
+    };
+    const auto skipDigits = [&]
+    {
+        const auto start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at - start;
+    };
+
+    skipSign();
+    auto mantissaDigits = skipDigits();
+    if (at < text.size() && text[at] == '.')
+    {
+        ++at;
+        mantissaDigits += skipDigits();
+    }
+    if (mantissaDigits == 0)
+        return false;
+
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E'))
+    {
+        ++at;
+        skipSign();
+        const auto exponentDigits = skipDigits();
+        if (exponentDigits < 1 || exponentDigits > 4)
+            return false;
+    }
+
+    return at == text.size();
+}
+
+// A missing value reads as 0; one that is no plain number reads as not-a-number.
+double valueOf (const juce::ValueTree& entry)
+{
+    if (! entry.hasProperty (valueProperty))
+        return 0.0;
+
+    const auto text = entry.getProperty (valueProperty).toString();
+    return isDecimalNumber (text.toRawUTF8()) ? text.getDoubleValue() : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The state to apply when every entry names a distinct parameter with a value
@@ -54,7 +116,7 @@ juce::ValueTree acceptedState (const juce::ValueTree& offered, const juce::Audio
     {
         const auto identifier = entry.getProperty (idProperty).toString();
         const auto* parameter = parameters.getParameter (identifier);
-        const auto value = (double) entry.getProperty (valueProperty);
+        const auto value = valueOf (entry);
 
         if (parameter == nullptr
             || ! seen.insert (identifier).second

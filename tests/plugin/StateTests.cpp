@@ -78,14 +78,14 @@ juce::MemoryBlock wrapped (const juce::XmlElement& document)
     return block;
 }
 
-// The framework's wrapping around any text, well-formed or not.
-juce::MemoryBlock wrappedText (const juce::String& text)
+// The framework's wrapping around any bytes, well-formed text or not.
+juce::MemoryBlock wrappedText (const std::string& text)
 {
     constexpr int xmlMagic = 0x21324356;
     juce::MemoryOutputStream out;
     out.writeInt (xmlMagic);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
 }
@@ -219,6 +219,15 @@ TEST (StateLoading, AppliesAnyWholeValidStateWithHoldAndRecordOff)
               entry (d, P::ccX).setAttribute ("value", -1);
               return wrapped (d);
           } },
+        { "values written with exponents and signs",
+          [] (juce::XmlElement& d)
+          {
+              entry (d, P::cutoff).setAttribute ("value", "1.25E3");
+              entry (d, P::blend).setAttribute ("value", "5e-1");
+              entry (d, P::drive).setAttribute ("value", "1.0e-07");
+              entry (d, P::tempo).setAttribute ("value", "+96");
+              return wrapped (d);
+          } },
         { "a block of exactly 1 MiB",
           [] (juce::XmlElement& d)
           {
@@ -321,6 +330,11 @@ TEST (StateLoading, IgnoresEveryStateThatIsNotValidAsAWhole)
         edited ("an infinite value", [] (juce::XmlElement& d) { entry (d, P::tempo).setAttribute ("value", "inf"); }),
         edited ("a negatively infinite value",
                 [] (juce::XmlElement& d) { entry (d, P::inputGain).setAttribute ("value", "-inf"); }),
+        edited ("a value with text after the number",
+                [] (juce::XmlElement& d) { entry (d, P::blend).setAttribute ("value", "0.5 and a bit"); }),
+        edited ("an exponent of many digits",
+                [] (juce::XmlElement& d) { entry (d, P::confidence).setAttribute ("value", "0.8e999999761581421"); }),
+        edited ("an empty value", [] (juce::XmlElement& d) { entry (d, P::inputGain).setAttribute ("value", ""); }),
         edited ("the root PARAM", [] (juce::XmlElement& d) { d.setTagName ("PARAM"); }),
         edited ("the root in lower case", [] (juce::XmlElement& d) { d.setTagName ("quillon"); }),
         bytes ("an empty block", [] (juce::XmlElement&) { return juce::MemoryBlock(); }),
@@ -346,14 +360,22 @@ TEST (StateLoading, IgnoresEveryStateThatIsNotValidAsAWhole)
                [] (juce::XmlElement& d)
                {
                    const auto text = d.toString (juce::XmlElement::TextFormat().singleLine());
-                   return wrappedText (text.substring (0, text.length() / 2));
+                   return wrappedText (text.substring (0, text.length() / 2).toStdString());
                }),
         bytes ("an entity declared in terms of itself",
                [] (juce::XmlElement&)
                { return wrappedText (R"(<!DOCTYPE QUILLON [<!ENTITY x "a&x;">]><QUILLON a="&x;"/>)"); }),
         bytes ("elements nested 100,000 deep",
                [] (juce::XmlElement&)
-               { return wrappedText ("<QUILLON>" + juce::String::repeatedString ("<a>", 100000) + "</QUILLON>"); }),
+               { return wrappedText ("<QUILLON>" + juce::String::repeatedString ("<a>", 100000).toStdString() + "</QUILLON>"); }),
+        bytes ("a processing instruction amid an element's text",
+               [] (juce::XmlElement&) { return wrappedText ("<QUILLON>0<?x?> y</QUILLON>"); }),
+        bytes ("a character outside 7-bit text, which the framework always escapes",
+               [] (juce::XmlElement& d)
+               {
+                   auto text = d.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+                   return wrappedText (text.insert (text.find ("<QUILLON") + 8, " note=\"\xc3\xa9\""));
+               }),
     };
 
     QuillonProcessor defaults;
