@@ -224,6 +224,60 @@ TEST_P (LoadedPlugin, RunsBlocksOfAudioWithFiniteLimitedOutput)
     instance->releaseResources();
 }
 
+// Hold and record are always saved as off, so they stay off here.
+bool isSavedAsOff (const juce::AudioProcessorParameter& parameter)
+{
+    const auto name = parameter.getName (100);
+    return name == "Hold note" || name == "Record generated MIDI";
+}
+
+TEST_P (LoadedPlugin, AStateSavedByOneInstanceRestoresEveryParameterInAnother)
+{
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    // A block after the changes lets the wrapper hand them to the processor.
+    const auto settle = [&] (juce::AudioPluginInstance& plugin)
+    {
+        plugin.prepareToPlay (48000.0, blockSize);
+        buffer.clear();
+        midi.clear();
+        plugin.processBlock (buffer, midi);
+        plugin.releaseResources();
+    };
+
+    // Each parameter moves to the end of its range farther from its default:
+    // a value that every kind of parameter takes without snapping.
+    const auto parameters = ourParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (expectedParameters));
+    for (auto* parameter : parameters)
+        if (! isSavedAsOff (*parameter))
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    settle (*instance);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u) << "the hosted plug-in saved nothing";
+
+    juce::String error;
+    auto second = formats.createPluginInstance (description, 48000.0, blockSize, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    settle (*second);
+
+    auto restored = parameters;
+    restored.clear();
+    for (auto* parameter : second->getParameters())
+        if (parameter != second->getBypassParameter() && restored.size() < parameters.size())
+            restored.add (parameter);
+    ASSERT_EQ (restored.size(), parameters.size());
+
+    for (int index = 0; index < parameters.size(); ++index)
+        EXPECT_NEAR (restored[index]->getValue(), parameters[index]->getValue(), 1.0e-6f)
+            << parameters[index]->getName (100) << " was not restored";
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats,
                           LoadedPlugin,
                           testing::Values (FormatCase { "VST3", &vst3Path, true }, FormatCase { "LV2", &lv2Path, false }),
