@@ -1,0 +1,64 @@
+// fretlark-pluck: plays a phrase description on a plucked-string model and
+// writes it as a mono WAV file, the example input of fretlark-render.
+
+#include "Phrase.h"
+
+#include "OutputFiles.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+bool run (const juce::StringArray& arguments, juce::String& error)
+{
+    if (arguments.size() != 2 || arguments[0].startsWith ("-"))
+    {
+        error = "usage: fretlark-pluck PHRASE.txt OUTPUT.wav";
+        return false;
+    }
+
+    const auto phraseFile = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1]);
+
+    if (! phraseFile.existsAsFile())
+    {
+        error = phraseFile.getFullPathName() + " does not exist";
+        return false;
+    }
+
+    std::vector<fretlark::pluck::Pluck> plucks;
+    if (! fretlark::pluck::parsePhrase (phraseFile.loadFileAsString(), plucks, error))
+    {
+        error = phraseFile.getFullPathName() + ", " + error;
+        return false;
+    }
+
+    fretlark::render::PendingOutputs output;
+    if (! output.add (target, error))
+        return false;
+
+    const auto audio = fretlark::pluck::playPhrase (plucks, sampleRate);
+    if (! fretlark::render::writeWav (audio, sampleRate, output.temporaryFor (target), error) || ! output.commit (error))
+        return false;
+
+    std::cout << "Played " << plucks.size() << " plucks (" << juce::String (audio.getNumSamples() / sampleRate, 1)
+              << " s) into " << target.getFullPathName() << std::endl;
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::CharPointer_UTF8 (argv[i]));
+
+    juce::String error;
+    if (run (arguments, error))
+        return 0;
+
+    std::cerr << "fretlark-pluck: " << error << std::endl;
+    return 1;
+}

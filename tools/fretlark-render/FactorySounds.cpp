@@ -1,0 +1,32 @@
+#include "FactorySounds.h"
+
+namespace fretlark::render
+{
+const juce::StringArray& factorySoundNames()
+{
+    // In the order of the processor's preset table.
+    static const juce::StringArray names { "Bass Beneath the Riff",
+                                           "Sawblade Lead",
+                                           "Midnight Arpeggio",
+                                           "Synth Brass Picking",
+                                           "Guitar + Sub Unison" };
+    return names;
+}
+
+std::optional<int> findFactorySound (const juce::String& nameOrNumber)
+{
+    const auto text = nameOrNumber.trim();
+    const auto& names = factorySoundNames();
+
+    if (text.isNotEmpty() && text.containsOnly ("0123456789"))
+    {
+        const auto number = text.getLargeIntValue();
+        if (number >= 1 && number <= names.size())
+            return (int) number - 1;
+        return std::nullopt;
+    }
+
+    const auto index = names.indexOf (text, true);
+    return index >= 0 ? std::optional<int> (index) : std::nullopt;
+}
+} // namespace fretlark::render

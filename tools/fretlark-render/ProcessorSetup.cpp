@@ -1,0 +1,175 @@
+#include "ProcessorSetup.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace fretlark::render
+{
+namespace
+{
+using Parameter = QuillonProcessor::Parameter;
+
+std::optional<Parameter> findParameter (const juce::String& identifier)
+{
+    for (int index = 0; index < QuillonProcessor::parameterCount; ++index)
+        if (identifier == QuillonProcessor::id ((Parameter) index))
+            return (Parameter) index;
+    return std::nullopt;
+}
+
+juce::String numberText (float value)
+{
+    return juce::String (value, 0, false);
+}
+
+juce::String choiceList (const juce::AudioParameterChoice& choice)
+{
+    juce::StringArray items;
+    for (int i = 0; i < choice.choices.size(); ++i)
+        items.add (juce::String (i) + " " + choice.choices[i]);
+    return items.joinIntoString (", ");
+}
+
+// The plain value that text means for this parameter, or a reason it means none.
+std::optional<float> plainValue (const juce::RangedAudioParameter& parameter, const juce::String& text, juce::String& error)
+{
+    const auto identifier = parameter.getParameterID();
+    const auto range = parameter.getNormalisableRange();
+
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+    {
+        const auto byText = choice->choices.indexOf (text.trim(), true);
+        if (byText >= 0)
+            return (float) byText;
+
+        const auto index = parseNumber (text);
+        if (index.has_value() && juce::exactlyEqual (*index, std::floor (*index)) && *index >= 0 && *index < choice->choices.size())
+            return (float) *index;
+
+        error = identifier + " is one of " + choiceList (*choice) + "; '" + text + "' is none of them";
+        return std::nullopt;
+    }
+
+    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        const auto word = text.trim().toLowerCase();
+        if (word == "on" || word == "1" || word == "true")
+            return 1.0f;
+        if (word == "off" || word == "0" || word == "false")
+            return 0.0f;
+
+        error = identifier + " is a switch: on or off (1 or 0), not '" + text + "'";
+        return std::nullopt;
+    }
+
+    const auto value = parseNumber (text);
+    const bool whole = dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr;
+
+    if (! value.has_value() || (whole && ! juce::exactlyEqual (*value, std::floor (*value))) || *value < range.start || *value > range.end)
+    {
+        error = identifier + " takes " + (whole ? "whole numbers" : "values") + " from " + numberText (range.start)
+                + " to " + numberText (range.end) + ", not '" + text + "'";
+        return std::nullopt;
+    }
+
+    return (float) *value;
+}
+
+bool loadState (QuillonProcessor& processor, const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile())
+    {
+        error = "state file " + file.getFullPathName() + (file.isDirectory() ? " is a folder" : " does not exist");
+        return false;
+    }
+    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0 || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+    {
+        error = "cannot read the state file " + file.getFullPathName() + (bytes.isEmpty() ? " (it is empty)" : "");
+        return false;
+    }
+
+    // The processor ignores any state it cannot apply as a whole; a load that
+    // took raises its reset request, which is how we tell.
+    processor.resetRequest.store (false);
+    processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    if (! processor.resetRequest.load())
+    {
+        error = file.getFullPathName() + " is not a Fretlark saved state";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool applySetting (QuillonProcessor& processor, const juce::String& identifier, const juce::String& text, juce::String& error)
+{
+    const auto parameter = findParameter (identifier);
+    if (! parameter.has_value())
+    {
+        error = "unknown parameter '" + identifier + "' (--parameters lists them)";
+        return false;
+    }
+
+    if (*parameter == QuillonProcessor::record)
+    {
+        error = "record is always on while rendering: the MIDI file is the recorded take";
+        return false;
+    }
+
+    const auto value = plainValue (*processor.parameters.getParameter (identifier), text, error);
+    if (! value.has_value())
+        return false;
+
+    processor.set (*parameter, *value);
+    return true;
+}
+
+bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, juce::String& error)
+{
+    if (options.state != juce::File() && ! loadState (processor, options.state, error))
+        return false;
+
+    if (options.sound.has_value())
+        processor.preset (*options.sound);
+
+    for (const auto& [identifier, text] : options.settings)
+        if (! applySetting (processor, identifier, text, error))
+            return false;
+
+    if (options.inputChannel.has_value())
+        processor.set (QuillonProcessor::inputChannel, (float) *options.inputChannel);
+
+    if (options.midiInput)
+        processor.set (QuillonProcessor::source, 1.0f);
+
+    processor.set (QuillonProcessor::record, 1.0f);
+    return true;
+}
+
+juce::String describeParameters (const QuillonProcessor& processor)
+{
+    juce::String result;
+
+    for (int index = 0; index < QuillonProcessor::parameterCount; ++index)
+    {
+        const auto identifier = juce::String (QuillonProcessor::id ((Parameter) index));
+        const auto& parameter = *processor.parameters.getParameter (identifier);
+        const auto range = parameter.getNormalisableRange();
+
+        juce::String values;
+        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+            values = choiceList (*choice);
+        else if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+            values = "on or off";
+        else
+            values = numberText (range.start) + " to " + numberText (range.end);
+
+        result << identifier.paddedRight (' ', 14) << parameter.getName (64).paddedRight (' ', 30) << values
+               << "  (default " << parameter.getText (parameter.getDefaultValue(), 64) << ")\n";
+    }
+
+    return result;
+}
+} // namespace fretlark::render

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include "PluginProcessor.h"
+
+namespace fretlark::render
+{
+// Sets the processor up as a run asks: the saved state first, then the factory
+// sound, then each --set in order, then the tracking input and, for a MIDI
+// input, the MIDI control source; last, recording on, so the take holds all
+// that is generated. False with a one-line reason, changing nothing more.
+bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, juce::String& error);
+
+// Sets one parameter from its identifier and a value as text, checked against
+// the parameter's own range and choices.
+bool applySetting (QuillonProcessor& processor, const juce::String& identifier, const juce::String& text, juce::String& error);
+
+// One line per parameter: identifier, display name, range or choices, default.
+juce::String describeParameters (const QuillonProcessor& processor);
+} // namespace fretlark::render
