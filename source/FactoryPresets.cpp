@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <iterator>
+
 namespace
 {
 // One factory sound, in the plain units of the parameters of the same names.
