@@ -1,17 +1,83 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-class QuillonProcessor;
+#include "PluginProcessor.h"
+#include "QuillonPad.h"
 
-// A plain placeholder window until the real editor is built.
-class QuillonEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <memory>
+#include <vector>
+
+// Fretlark's window: every control bound to its parameter, the sound chooser,
+// the learn and take buttons and the morph pad, laid out on a 1100 x 760
+// design canvas that is scaled to the window.
+class QuillonEditor : public juce::AudioProcessorEditor,
+                      public juce::Timer
 {
 public:
     explicit QuillonEditor (QuillonProcessor& owner);
+    ~QuillonEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Stops recording and asks where to write the take.
+    void exportTake();
+
+    // The save dialog's last step: writes the take to the chosen file, made a
+    // .mid file, and warns if that fails. An empty file means cancelled.
+    void finishExport (const juce::File& chosen);
+    static juce::File midiFileFor (const juce::File& chosen);
+
+    static constexpr int designWidth = 1100;
+    static constexpr int designHeight = 760;
 
 private:
+    struct Control
+    {
+        QuillonProcessor::Parameter parameter;
+        const char* label;
+        juce::Slider slider;
+    };
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    enum class SliderKind
+    {
+        linear,
+        rotary,
+        stepper
+    };
+
+    void addSlider (juce::Slider& slider, SliderKind kind, QuillonProcessor::Parameter parameter);
+    void toggleLearning (int target);
+    void showRoutingHelp();
+    juce::AffineTransform designToWindow() const;
+
+    QuillonProcessor& processor;
+    juce::LookAndFeel_V4 look;
+    QuillonPad pad;
+    std::array<Control, 15> controls;
+    std::array<juce::Slider, 6> steppers;
+    juce::ComboBox presetBox, sourceBox, inputBox, shapeBox, intervalBox, rateBox;
+    juce::ToggleButton sendMidiButton { "SEND MIDI" }, sendBendsButton { "SEND BENDS" }, holdButton { "HOLD" },
+        recordButton { "RECORD TAKE" }, arpButton { "ARPEGGIATOR" };
+    juce::TextButton panicButton { "PANIC / ALL NOTES OFF" }, clearButton { "CLEAR TAKE" },
+        exportButton { "EXPORT .MID" }, routingButton { "MIDI ROUTING" };
+    std::array<juce::TextButton, 4> learnButtons;
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ComboBoxAttachment>> boxAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::TooltipWindow tooltips { this, 650 };
+
+    // Lets the tests reach the controls as a user would see them.
+    friend struct QuillonEditorInspector;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)
 };
