@@ -1,0 +1,101 @@
+#pragma once
+
+#include "QuillonEditorInspector.h"
+#include "QuillonProcessorInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Plug-in builds leave out modal loops, and with them runDispatchLoopUntil;
+// JUCE's own plug-in message thread dispatches through this function.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace editortest
+{
+using P = QuillonProcessor;
+
+// Lets the message thread deliver what is pending: attachment updates from
+// parameter changes, button clicks, the editor's timer.
+inline void pumpMessages (int milliseconds = 50)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// A mouse event at a point in the component's own coordinates.
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys(),
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             now,
+             position,
+             now,
+             clicks,
+             false };
+}
+
+inline juce::RangedAudioParameter& parameterOf (P& processor, P::Parameter parameter)
+{
+    return *processor.parameters.getParameter (P::id (parameter));
+}
+
+inline float plainValueOf (P& processor, P::Parameter parameter)
+{
+    return processor.parameters.getRawParameterValue (P::id (parameter))->load();
+}
+
+// The message box on the desktop, if one has come up.
+inline juce::AlertWindow* openAlertWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            return alert;
+    return nullptr;
+}
+
+inline void dismiss (juce::AlertWindow& alert)
+{
+    alert.exitModalState (0);
+    pumpMessages();
+}
+
+// A processor with its editor, shown on the desktop as a host would show it.
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest()
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
+
+    ~EditorTest() override
+    {
+        editor.reset();
+        pumpMessages (10);
+    }
+
+    void setPlain (P::Parameter parameter, float value) { processor->set (parameter, value); }
+
+    std::unique_ptr<P> processor = std::make_unique<P>();
+    QuillonProcessorInspector processorInspector { *processor };
+    std::unique_ptr<QuillonEditor> editor = std::make_unique<QuillonEditor> (*processor);
+    QuillonEditorInspector inspect { *editor };
+};
+} // namespace editortest
