@@ -1,0 +1,141 @@
+#include "RenderTestSupport.h"
+
+#include "OutputFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace fretlark::render::test
+{
+namespace
+{
+struct BadInput
+{
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+// Each case writes its outputs, when it gets that far, as out.wav, out.mid
+// and out.png in the scratch folder.
+const BadInput badInputs[] = {
+    { "a missing input", { "absent.wav" }, "absent.wav does not exist" },
+    { "a folder as input", { "folder" }, "folder is a folder, not a file" },
+    { "a zero-length file", { "empty.wav" }, "empty.wav is empty" },
+    { "a file that is not audio", { "text.wav" }, "text.wav is not a WAV or AIFF audio file" },
+    { "a WAV file without samples", { "nosamples.wav" }, "nosamples.wav holds no audio" },
+    { "an unknown option", { "guitar.wav", "--louder" }, "unknown option '--louder'" },
+    { "an option without its value", { "guitar.wav", "--sound" }, "--sound needs a value" },
+    { "an unknown parameter", { "guitar.wav", "--set", "cutof=900" }, "unknown parameter 'cutof'" },
+    { "a value above its range", { "guitar.wav", "--set", "cutoff=20000" }, "cutoff takes values from 70 to 14000, not '20000'" },
+    { "a whole number that is not whole", { "guitar.wav", "--set", "lowest=40.5" }, "lowest takes whole numbers from 24 to 72" },
+    { "a value that is no number", { "guitar.wav", "--set", "drive=lots" }, "drive takes values from 0 to 1, not 'lots'" },
+    { "an unknown choice", { "guitar.wav", "--set", "shape=Triangle" }, "shape is one of 0 Saw, 1 Pulse, 2 Sine" },
+    { "a choice index past the end", { "guitar.wav", "--set", "interval=4" }, "interval is one of 0 Sub octave" },
+    { "an unknown sound", { "guitar.wav", "--sound", "Kazoo" }, "unknown sound 'Kazoo'" },
+    { "a sound number past the five", { "guitar.wav", "--sound", "6" }, "unknown sound '6'" },
+    { "a block of no samples", { "guitar.wav", "--block", "0" }, "--block takes a whole number of samples from 1 to 65536" },
+    { "a state file that is no state", { "guitar.wav", "--state", "text.wav" }, "text.wav is not a Fretlark saved state" },
+    { "a MIDI input that is no MIDI file", { "--midi-in", "text.wav" }, "text.wav is not a Standard MIDI File" },
+    { "an output folder that cannot be made", { "guitar.wav", "-o", "afile/out" }, "cannot write" },
+    { "a picture that is no PNG", { "guitar.wav", "--picture", "out.jpg" }, "--picture writes a PNG file" },
+    { "an input in which no note is found", { "quiet.wav" }, "no MIDI was generated from quiet.wav" },
+};
+
+class RendererRefuses : public ::testing::TestWithParam<BadInput>
+{
+protected:
+    void SetUp() override
+    {
+        const auto guitar = pluckedPhrase ("0.05 A2 0.5 0.8\n", 48000.0);
+        writeWav (scratch.file ("guitar.wav"), guitar, 48000.0);
+
+        juce::AudioBuffer<float> silence (1, 48000);
+        silence.clear();
+        writeWav (scratch.file ("quiet.wav"), silence, 48000.0);
+        writeWav (scratch.file ("nosamples.wav"), juce::AudioBuffer<float> (1, 0), 48000.0);
+
+        scratch.file ("empty.wav").create();
+        scratch.file ("text.wav").replaceWithText ("Not a sound in here.\n");
+        scratch.file ("afile").replaceWithText ("a file, not a folder\n");
+        scratch.file ("folder").createDirectory();
+    }
+
+    ScratchFolder scratch;
+};
+} // namespace
+
+TEST_P (RendererRefuses, WithItsReasonOnOneLineOfStandardErrorAndLeavesNoOutputBehind)
+{
+    const auto& bad = GetParam();
+    const auto before = scratch.fileNames();
+
+    // Every output asked for, in front, so a case's last option stays last.
+    const auto given = [&bad] (const char* option)
+    { return std::find (bad.arguments.begin(), bad.arguments.end(), option) != bad.arguments.end(); };
+    std::vector<std::string> arguments;
+    if (! given ("-o"))
+        arguments.insert (arguments.end(), { "-o", "out" });
+    if (! given ("--picture"))
+        arguments.insert (arguments.end(), { "--picture", "out.png" });
+    arguments.insert (arguments.end(), bad.arguments.begin(), bad.arguments.end());
+
+    const auto run = runRenderer (scratch.folder, arguments);
+
+    EXPECT_EQ (run.exitCode, 1) << bad.what << " should fail with exit status 1";
+    EXPECT_EQ (run.err.rfind ("fretlark-render: ", 0), 0u) << bad.what << ": the error should name the tool: " << run.err;
+    EXPECT_NE (run.err.find (bad.message), std::string::npos) << bad.what << ": expected \"" << bad.message << "\" in: " << run.err;
+    EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": the error should be one line: " << run.err;
+    EXPECT_EQ (run.out, "") << bad.what << " should print no summary";
+    EXPECT_EQ (scratch.fileNames().joinIntoString (" "), before.joinIntoString (" "))
+        << bad.what << " left files behind (an output or a temporary)";
+}
+
+INSTANTIATE_TEST_SUITE_P (BadInputs, RendererRefuses, ::testing::ValuesIn (badInputs),
+                          [] (const ::testing::TestParamInfo<BadInput>& testCase)
+                          {
+                              auto name = juce::String (testCase.param.what).toLowerCase();
+                              juce::String result;
+                              for (const auto& word : juce::StringArray::fromTokens (name, " -", ""))
+                                  result << word.substring (0, 1).toUpperCase() << word.substring (1);
+                              return result.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+                          });
+// A failure after some outputs are written (a full disk, say) cannot be
+// provoked from outside, so the pending outputs are driven directly.
+TEST (PendingOutputs, ARunThatFailsAfterWritingOneOutputLeavesNeitherItNorItsTemporary)
+{
+    ScratchFolder scratch;
+    const auto audio = scratch.file ("out.wav");
+    const auto midi = scratch.file ("out.mid");
+
+    {
+        PendingOutputs outputs;
+        juce::String error;
+        ASSERT_TRUE (outputs.add (audio, error)) << error;
+        ASSERT_TRUE (outputs.add (midi, error)) << error;
+
+        juce::AudioBuffer<float> silence (1, 100);
+        silence.clear();
+        writeWav (outputs.temporaryFor (audio), silence, 48000.0);
+        ASSERT_TRUE (outputs.temporaryFor (audio).existsAsFile());
+        // The MIDI file is never written: the run fails here.
+    }
+
+    EXPECT_EQ (scratch.fileNames().joinIntoString (" "), "") << "a failed run left files behind";
+}
+
+TEST (PendingOutputs, CommittedOutputsReplaceTheirTargetsAndNoTemporaryStays)
+{
+    ScratchFolder scratch;
+    const auto midi = scratch.file ("out.mid");
+    midi.replaceWithText ("an older, longer file of the same name\n");
+
+    PendingOutputs outputs;
+    juce::String error;
+    ASSERT_TRUE (outputs.add (midi, error)) << error;
+    ASSERT_TRUE (outputs.temporaryFor (midi).replaceWithText ("new"));
+    ASSERT_TRUE (outputs.commit (error)) << error;
+
+    EXPECT_EQ (midi.loadFileAsString(), "new");
+    EXPECT_EQ (scratch.fileNames().joinIntoString (" "), "out.mid");
+}
+} // namespace fretlark::render::test

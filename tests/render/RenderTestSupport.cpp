@@ -1,0 +1,116 @@
+#include "RenderTestSupport.h"
+
+#include "OutputFiles.h"
+#include "Phrase.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace fretlark::render::test
+{
+namespace
+{
+std::string quoted (const std::string& text)
+{
+    std::string result = "'";
+    for (const auto c : text)
+        result += c == '\'' ? std::string ("'\\''") : std::string (1, c);
+    return result + "'";
+}
+} // namespace
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("fretlark-render-test", ""))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
+
+juce::StringArray ScratchFolder::fileNames() const
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
+ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& arguments)
+{
+    const auto out = folder.getParentDirectory().getNonexistentChildFile ("render-out", ".txt");
+    const auto err = folder.getParentDirectory().getNonexistentChildFile ("render-err", ".txt");
+
+    std::string command = "cd " + quoted (folder.getFullPathName().toStdString()) + " && " + quoted (FRETLARK_RENDER_TOOL);
+    for (const auto& argument : arguments)
+        command += " " + quoted (argument);
+    command += " >" + quoted (out.getFullPathName().toStdString()) + " 2>" + quoted (err.getFullPathName().toStdString());
+
+    const auto status = std::system (command.c_str());
+
+    ToolRun run;
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.out = out.loadFileAsString().toStdString();
+    run.err = err.loadFileAsString().toStdString();
+    out.deleteFile();
+    err.deleteFile();
+    return run;
+}
+
+juce::AudioBuffer<float> pluckedPhrase (const juce::String& phrase, double sampleRate)
+{
+    std::vector<pluck::Pluck> plucks;
+    juce::String error;
+    EXPECT_TRUE (pluck::parsePhrase (phrase, plucks, error)) << error;
+    return pluck::playPhrase (plucks, sampleRate);
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    juce::String error;
+    ASSERT_TRUE (render::writeWav (audio, sampleRate, file, error)) << error;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
+{
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> audio;
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << file.getFullPathName() << " is no WAV file";
+        return audio;
+    }
+
+    sampleRate = reader->sampleRate;
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+std::vector<std::string> midiEvents (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midi;
+    if (! stream.openedOk() || ! midi.readFrom (stream))
+    {
+        ADD_FAILURE() << file.getFullPathName() << " is no MIDI file";
+        return {};
+    }
+
+    std::vector<std::string> events;
+    events.push_back ("format ticks " + std::to_string (midi.getTimeFormat()) + ", tracks " + std::to_string (midi.getNumTracks()));
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        for (const auto* holder : *midi.getTrack (track))
+            events.push_back (std::to_string (track) + " @" + juce::String (holder->message.getTimeStamp(), 2).toStdString() + ": "
+                              + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize()).toStdString());
+    return events;
+}
+} // namespace fretlark::render::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <string>
+#include <vector>
+
+namespace fretlark::render::test
+{
+// A fresh folder for one test, removed with everything in it afterwards.
+struct ScratchFolder
+{
+    ScratchFolder();
+    ~ScratchFolder();
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::StringArray fileNames() const;
+
+    juce::File folder;
+};
+
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs the built fretlark-render in the folder, as a shell would.
+ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& arguments);
+
+// Plays a phrase description (as examples/phrase.txt has it) on the plucked string.
+juce::AudioBuffer<float> pluckedPhrase (const juce::String& phrase, double sampleRate);
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate);
+
+// Every channel message of a MIDI file as "tick: message", one per line, so
+// two files compare as text with a readable difference.
+std::vector<std::string> midiEvents (const juce::File& file);
+} // namespace fretlark::render::test
