@@ -41,8 +41,8 @@ juce::String settingsDescription (const RenderOptions& options)
         parts.add ("\"" + factorySoundNames()[*options.sound] + "\"");
     if (parts.isEmpty())
         parts.add ("the default sound");
-    if (! options.settings.empty())
-        parts.add (juce::String ((int) options.settings.size()) + " parameter" + (options.settings.size() == 1 ? "" : "s") + " set");
+    for (const auto& [identifier, value] : options.settings)
+        parts.add (identifier + "=" + value);
     return parts.joinIntoString (", ");
 }
 
