@@ -52,8 +52,6 @@ juce::String timeText (double seconds)
 
 void drawWaveform (juce::Graphics& g, const PictureContent& content, juce::Rectangle<float> area)
 {
-    g.setColour (panel);
-    g.fillRoundedRectangle (area, 6.0f);
     g.setColour (outline);
     g.drawHorizontalLine ((int) area.getCentreY(), area.getX(), area.getRight());
 
@@ -85,10 +83,15 @@ void drawWaveform (juce::Graphics& g, const PictureContent& content, juce::Recta
                             area.getCentreY() - range.getStart() / peak * halfHeight + 1.0f);
     }
 
-    g.setColour (mutedInk);
+    // The label on a plate of its own, readable over a dense waveform.
+    const auto label = content.waveformLabel + " (scaled to its peak, " + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS)";
     g.setFont (font (13.0f));
-    g.drawText (content.waveformLabel + " (scaled to its peak, " + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS)",
-                area.reduced (10.0f, 6.0f), juce::Justification::topLeft);
+    const auto plate = juce::Rectangle<float> (area.getX() + 8.0f, area.getY() + 6.0f,
+                                               juce::GlyphArrangement::getStringWidth (g.getCurrentFont(), label) + 12.0f, 18.0f);
+    g.setColour (background.withAlpha (0.8f));
+    g.fillRoundedRectangle (plate, 3.0f);
+    g.setColour (mutedInk);
+    g.drawText (label, plate, juce::Justification::centred);
 }
 
 // Where notes and times land in the piano roll.
@@ -290,8 +293,10 @@ juce::Image drawPicture (const PictureContent& content, int width, int height)
     auto waveform = area.removeFromTop (area.getHeight() * 0.22f);
     area.removeFromTop (12.0f);
 
-    drawWaveform (g, content, waveform);
+    g.setColour (panel);
+    g.fillRoundedRectangle (waveform, 6.0f);
     drawTimeGrid (g, waveform, seconds, false);
+    drawWaveform (g, content, waveform);
 
     const Roll roll (*content.generated, area, seconds);
     drawRows (g, roll, gutter);
