@@ -26,15 +26,25 @@ const BadInput badInputs[] = {
     { "an unknown option", { "guitar.wav", "--louder" }, "unknown option '--louder'" },
     { "an option without its value", { "guitar.wav", "--sound" }, "--sound needs a value" },
     { "an unknown parameter", { "guitar.wav", "--set", "cutof=900" }, "unknown parameter 'cutof'" },
-    { "a value above its range", { "guitar.wav", "--set", "cutoff=20000" }, "cutoff takes values from 70 to 14000, not '20000'" },
-    { "a whole number that is not whole", { "guitar.wav", "--set", "lowest=40.5" }, "lowest takes whole numbers from 24 to 72" },
-    { "a value that is no number", { "guitar.wav", "--set", "drive=lots" }, "drive takes values from 0 to 1, not 'lots'" },
+    { "a value above its range",
+      { "guitar.wav", "--set", "cutoff=20000" },
+      "cutoff takes values from 70 to 14000, not '20000'" },
+    { "a whole number that is not whole",
+      { "guitar.wav", "--set", "lowest=40.5" },
+      "lowest takes whole numbers from 24 to 72" },
+    { "a value that is no number",
+      { "guitar.wav", "--set", "drive=lots" },
+      "drive takes values from 0 to 1, not 'lots'" },
     { "an unknown choice", { "guitar.wav", "--set", "shape=Triangle" }, "shape is one of 0 Saw, 1 Pulse, 2 Sine" },
     { "a choice index past the end", { "guitar.wav", "--set", "interval=4" }, "interval is one of 0 Sub octave" },
     { "an unknown sound", { "guitar.wav", "--sound", "Kazoo" }, "unknown sound 'Kazoo'" },
     { "a sound number past the five", { "guitar.wav", "--sound", "6" }, "unknown sound '6'" },
-    { "a block of no samples", { "guitar.wav", "--block", "0" }, "--block takes a whole number of samples from 1 to 65536" },
-    { "a state file that is no state", { "guitar.wav", "--state", "text.wav" }, "text.wav is not a Fretlark saved state" },
+    { "a block of no samples",
+      { "guitar.wav", "--block", "0" },
+      "--block takes a whole number of samples from 1 to 65536" },
+    { "a state file that is no state",
+      { "guitar.wav", "--state", "text.wav" },
+      "text.wav is not a Fretlark saved state" },
     { "a MIDI input that is no MIDI file", { "--midi-in", "text.wav" }, "text.wav is not a Standard MIDI File" },
     { "an output folder that cannot be made", { "guitar.wav", "-o", "afile/out" }, "cannot write" },
     { "a picture that is no PNG", { "guitar.wav", "--picture", "out.jpg" }, "--picture writes a PNG file" },
@@ -82,23 +92,29 @@ TEST_P (RendererRefuses, WithItsReasonOnOneLineOfStandardErrorAndLeavesNoOutputB
     const auto run = runRenderer (scratch.folder, arguments);
 
     EXPECT_EQ (run.exitCode, 1) << bad.what << " should fail with exit status 1";
-    EXPECT_EQ (run.err.rfind ("fretlark-render: ", 0), 0u) << bad.what << ": the error should name the tool: " << run.err;
-    EXPECT_NE (run.err.find (bad.message), std::string::npos) << bad.what << ": expected \"" << bad.message << "\" in: " << run.err;
-    EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": the error should be one line: " << run.err;
+    EXPECT_EQ (run.err.rfind ("fretlark-render: ", 0), 0u)
+        << bad.what << ": the error should name the tool: " << run.err;
+    EXPECT_NE (run.err.find (bad.message), std::string::npos)
+        << bad.what << ": expected \"" << bad.message << "\" in: " << run.err;
+    EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 1)
+        << bad.what << ": the error should be one line: " << run.err;
     EXPECT_EQ (run.out, "") << bad.what << " should print no summary";
     EXPECT_EQ (scratch.fileNames().joinIntoString (" "), before.joinIntoString (" "))
         << bad.what << " left files behind (an output or a temporary)";
 }
 
-INSTANTIATE_TEST_SUITE_P (BadInputs, RendererRefuses, ::testing::ValuesIn (badInputs),
-                          [] (const ::testing::TestParamInfo<BadInput>& testCase)
-                          {
-                              auto name = juce::String (testCase.param.what).toLowerCase();
-                              juce::String result;
-                              for (const auto& word : juce::StringArray::fromTokens (name, " -", ""))
-                                  result << word.substring (0, 1).toUpperCase() << word.substring (1);
-                              return result.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    BadInputs,
+    RendererRefuses,
+    ::testing::ValuesIn (badInputs),
+    [] (const ::testing::TestParamInfo<BadInput>& testCase)
+    {
+        auto name = juce::String (testCase.param.what).toLowerCase();
+        juce::String result;
+        for (const auto& word : juce::StringArray::fromTokens (name, " -", ""))
+            result << word.substring (0, 1).toUpperCase() << word.substring (1);
+        return result.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+    });
 // A failure after some outputs are written (a full disk, say) cannot be
 // provoked from outside, so the pending outputs are driven directly.
 TEST (PendingOutputs, ARunThatFailsAfterWritingOneOutputLeavesNeitherItNorItsTemporary)

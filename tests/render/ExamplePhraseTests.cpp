@@ -61,14 +61,17 @@ TEST (ExamplePhrase, SawbladeLeadWithBendsFindsEveryPluckedNoteAndFollowsTheBend
     for (size_t i = 0; i < std::size (expectedNotes); ++i)
     {
         const auto& note = generated.notes[i];
-        EXPECT_EQ (noteName (note.number), expectedNotes[i].name) << "note " << i << "; found: " << found.joinIntoString (", ");
-        EXPECT_NEAR (note.start, expectedNotes[i].pluckedAt, 0.06) << expectedNotes[i].name << " should start soon after its pluck";
+        EXPECT_EQ (noteName (note.number), expectedNotes[i].name)
+            << "note " << i << "; found: " << found.joinIntoString (", ");
+        EXPECT_NEAR (note.start, expectedNotes[i].pluckedAt, 0.06)
+            << expectedNotes[i].name << " should start soon after its pluck";
     }
 
     // G3 bent up by a whole tone; D4 slid up two frets.
     EXPECT_NEAR (largestBend (generated, generated.notes[6]), 2.0, 0.25) << "the bend on G3 should reach A3";
     EXPECT_NEAR (largestBend (generated, generated.notes[9]), 2.0, 0.25) << "the slide from D4 should reach E4";
-    EXPECT_GT (generated.notes[8].velocity, generated.notes[7].velocity) << "the harder re-pluck of B3 should be the louder";
+    EXPECT_GT (generated.notes[8].velocity, generated.notes[7].velocity)
+        << "the harder re-pluck of B3 should be the louder";
     EXPECT_GT (generated.notes[11].length, 2.0) << "the held G3 should sound for most of its three seconds";
 }
 } // namespace fretlark::render::test

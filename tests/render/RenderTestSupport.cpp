@@ -24,15 +24,13 @@ std::string quoted (const std::string& text)
 } // namespace
 
 ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("fretlark-render-test", ""))
+    : folder (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("fretlark-render-test", ""))
 {
     folder.createDirectory();
 }
 
-ScratchFolder::~ScratchFolder()
-{
-    folder.deleteRecursively();
-}
+ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
 
 juce::StringArray ScratchFolder::fileNames() const
 {
@@ -48,10 +46,12 @@ ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& a
     const auto out = folder.getParentDirectory().getNonexistentChildFile ("render-out", ".txt");
     const auto err = folder.getParentDirectory().getNonexistentChildFile ("render-err", ".txt");
 
-    std::string command = "cd " + quoted (folder.getFullPathName().toStdString()) + " && " + quoted (FRETLARK_RENDER_TOOL);
+    std::string command =
+        "cd " + quoted (folder.getFullPathName().toStdString()) + " && " + quoted (FRETLARK_RENDER_TOOL);
     for (const auto& argument : arguments)
         command += " " + quoted (argument);
-    command += " >" + quoted (out.getFullPathName().toStdString()) + " 2>" + quoted (err.getFullPathName().toStdString());
+    command +=
+        " >" + quoted (out.getFullPathName().toStdString()) + " 2>" + quoted (err.getFullPathName().toStdString());
 
     const auto status = std::system (command.c_str());
 
@@ -81,7 +81,8 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
 {
     juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (file.createInputStream().release(), true));
     juce::AudioBuffer<float> audio;
     if (reader == nullptr)
     {
@@ -106,11 +107,14 @@ std::vector<std::string> midiEvents (const juce::File& file)
     }
 
     std::vector<std::string> events;
-    events.push_back ("format ticks " + std::to_string (midi.getTimeFormat()) + ", tracks " + std::to_string (midi.getNumTracks()));
+    events.push_back ("format ticks " + std::to_string (midi.getTimeFormat()) + ", tracks "
+                      + std::to_string (midi.getNumTracks()));
     for (int track = 0; track < midi.getNumTracks(); ++track)
         for (const auto* holder : *midi.getTrack (track))
-            events.push_back (std::to_string (track) + " @" + juce::String (holder->message.getTimeStamp(), 2).toStdString() + ": "
-                              + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize()).toStdString());
+            events.push_back (
+                std::to_string (track) + " @" + juce::String (holder->message.getTimeStamp(), 2).toStdString() + ": "
+                + juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize())
+                      .toStdString());
     return events;
 }
 } // namespace fretlark::render::test

@@ -19,7 +19,8 @@ juce::AudioBuffer<float> stereoTrack (double sampleRate)
                                        sampleRate);
     juce::AudioBuffer<float> track (2, guitar.getNumSamples());
     for (int n = 0; n < track.getNumSamples(); ++n)
-        track.setSample (0, n, 0.002f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 50.0 * n / sampleRate));
+        track.setSample (
+            0, n, 0.002f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 50.0 * n / sampleRate));
     track.copyFrom (1, 0, guitar, 0, 0, guitar.getNumSamples());
     return track;
 }
@@ -27,7 +28,8 @@ juce::AudioBuffer<float> stereoTrack (double sampleRate)
 // The processor run directly, as a host without a tempo runs it, on the same
 // samples and with the same settings as the tool is given below; returns
 // its audio and writes its own MIDI export.
-juce::AudioBuffer<float> processDirectly (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize, const juce::File& midiExport)
+juce::AudioBuffer<float>
+processDirectly (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize, const juce::File& midiExport)
 {
     auto processor = std::make_unique<QuillonProcessor>();
     juce::AudioProcessor::BusesLayout stereo;
@@ -70,9 +72,22 @@ TEST (RenderedMidi, EqualsTheProcessorsOwnExportAndAudioForTheSameTrackAndSettin
     ScratchFolder scratch;
     writeWav (scratch.file ("track.wav"), stereoTrack (sampleRate), sampleRate);
 
-    const auto run = runRenderer (scratch.folder, { "track.wav", "-o", "rendered", "--picture", "rendered.png",
-                                                    "--sound", "Midnight Arpeggio", "--set", "bends=on", "--set", "tempo=90",
-                                                    "--input-channel", "right", "--block", std::to_string (blockSize) });
+    const auto run = runRenderer (scratch.folder,
+                                  { "track.wav",
+                                    "-o",
+                                    "rendered",
+                                    "--picture",
+                                    "rendered.png",
+                                    "--sound",
+                                    "Midnight Arpeggio",
+                                    "--set",
+                                    "bends=on",
+                                    "--set",
+                                    "tempo=90",
+                                    "--input-channel",
+                                    "right",
+                                    "--block",
+                                    std::to_string (blockSize) });
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     // The reference reads the very samples the tool read.
@@ -81,8 +96,10 @@ TEST (RenderedMidi, EqualsTheProcessorsOwnExportAndAudioForTheSameTrackAndSettin
     const auto expectedAudio = processDirectly (input, fileRate, blockSize, scratch.file ("direct.mid"));
 
     const auto expectedMidi = midiEvents (scratch.file ("direct.mid"));
-    ASSERT_GT (expectedMidi.size(), 10u) << "the direct run should have generated the plucks' notes, bends and arpeggio";
-    EXPECT_EQ (midiEvents (scratch.file ("rendered.mid")), expectedMidi) << "the tool's MIDI file differs from the processor's export";
+    ASSERT_GT (expectedMidi.size(), 10u)
+        << "the direct run should have generated the plucks' notes, bends and arpeggio";
+    EXPECT_EQ (midiEvents (scratch.file ("rendered.mid")), expectedMidi)
+        << "the tool's MIDI file differs from the processor's export";
 
     double renderedRate = 0.0;
     const auto renderedAudio = readWav (scratch.file ("rendered.wav"), renderedRate);
@@ -94,7 +111,9 @@ TEST (RenderedMidi, EqualsTheProcessorsOwnExportAndAudioForTheSameTrackAndSettin
     float largestDifference = 0.0f;
     for (int channel = 0; channel < 2; ++channel)
         for (int n = 0; n < expectedAudio.getNumSamples(); ++n)
-            largestDifference = juce::jmax (largestDifference, std::abs (renderedAudio.getSample (channel, n) - expectedAudio.getSample (channel, n)));
+            largestDifference =
+                juce::jmax (largestDifference,
+                            std::abs (renderedAudio.getSample (channel, n) - expectedAudio.getSample (channel, n)));
     EXPECT_LT (largestDifference, 2.0e-7f) << "the tool's audio differs from the processor's output";
 
     const auto picture = juce::ImageFileFormat::loadFrom (scratch.file ("rendered.png"));
@@ -128,12 +147,16 @@ TEST (RenderedMidi, AMidiInputPlaysItsNotesOnTheSynthAndRunsOnPastTheLastEventFo
     EXPECT_EQ (rate, 32000.0);
     // The last event at 2.5 s, then the processor's tail of 2 s.
     EXPECT_NEAR (audio.getNumSamples() / rate, 4.5, 0.01);
-    EXPECT_GT (audio.getRMSLevel (0, juce::roundToInt (0.2 * rate), juce::roundToInt (0.5 * rate)), 0.01f) << "the first note should sound";
-    EXPECT_LT (audio.getMagnitude (0, audio.getNumSamples() - juce::roundToInt (0.1 * rate), juce::roundToInt (0.1 * rate)), 1.0e-3f)
+    EXPECT_GT (audio.getRMSLevel (0, juce::roundToInt (0.2 * rate), juce::roundToInt (0.5 * rate)), 0.01f)
+        << "the first note should sound";
+    EXPECT_LT (
+        audio.getMagnitude (0, audio.getNumSamples() - juce::roundToInt (0.1 * rate), juce::roundToInt (0.1 * rate)),
+        1.0e-3f)
         << "the release should have died away by the end";
 
     const auto events = midiEvents (scratch.file ("played.mid"));
-    const auto noteOns = std::count_if (events.begin(), events.end(), [] (const std::string& e) { return e.find (": 9") != std::string::npos; });
+    const auto noteOns = std::count_if (
+        events.begin(), events.end(), [] (const std::string& e) { return e.find (": 9") != std::string::npos; });
     EXPECT_EQ (noteOns, 2) << "both notes should reach the MIDI take";
     EXPECT_NE (run.out.find ("A3"), std::string::npos) << "the summary should list A3:\n" << run.out;
     EXPECT_NE (run.out.find ("E4"), std::string::npos) << "the summary should list E4:\n" << run.out;

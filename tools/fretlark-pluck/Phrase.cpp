@@ -65,8 +65,8 @@ bool parsePluck (const juce::String& line, Pluck& pluck, juce::String& problem)
     const auto strength = fretlark::render::parseNumber (words[3]);
     pluck.note = noteNumber (words[1]);
 
-    if (words.size() < 4 || ! start.has_value() || *start < 0.0 || pluck.note < 0 || ! rings.has_value() || *rings <= 0.0
-        || ! strength.has_value() || *strength <= 0.0 || *strength > 1.0)
+    if (words.size() < 4 || ! start.has_value() || *start < 0.0 || pluck.note < 0 || ! rings.has_value()
+        || *rings <= 0.0 || ! strength.has_value() || *strength <= 0.0 || *strength > 1.0)
     {
         problem = "a pluck reads \"START NOTE RINGS PICK\", with times in seconds and a pick strength from 0 to 1";
         return false;
@@ -93,10 +93,7 @@ double pitchOffset (const PitchMove& move, double time)
     return std::copysign (std::floor (progress * frets + 0.5), move.semitones);
 }
 
-double hertz (double note)
-{
-    return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
-}
+double hertz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
 } // namespace
 
 bool parsePhrase (const juce::String& text, std::vector<Pluck>& plucks, juce::String& error)

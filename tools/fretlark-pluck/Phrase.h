@@ -18,15 +18,15 @@ struct PitchMove
 
     Kind kind = none;
     double semitones = 0.0;
-    double after = 0.0;    // seconds into the note
+    double after = 0.0; // seconds into the note
     double duration = 0.0; // seconds the move takes
 };
 
 struct Pluck
 {
-    double start = 0.0;  // seconds into the phrase
-    int note = 0;        // MIDI note number
-    double rings = 0.0;  // seconds until the fretting hand damps the string
+    double start = 0.0; // seconds into the phrase
+    int note = 0; // MIDI note number
+    double rings = 0.0; // seconds until the fretting hand damps the string
     float strength = 0.0f;
     PitchMove move;
 };

@@ -38,10 +38,7 @@ void PluckedString::setFrequency (double hz)
     delay = std::clamp (sampleRate / hz - 0.5, 2.0, (double) line.size() - 3.0);
 }
 
-void PluckedString::setDecay (double secondsTo60dB)
-{
-    decaySeconds = secondsTo60dB;
-}
+void PluckedString::setDecay (double secondsTo60dB) { decaySeconds = secondsTo60dB; }
 
 float PluckedString::delayed (double samples) const
 {

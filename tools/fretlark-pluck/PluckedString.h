@@ -34,7 +34,7 @@ private:
     double sampleRate;
     std::vector<float> line;
     int writeIndex = 0;
-    double delay = 100.0;     // loop length in samples, less the averager's half sample
+    double delay = 100.0; // loop length in samples, less the averager's half sample
     double decaySeconds = 3.0;
     std::vector<float> burst; // the pick, fed into the loop over its first period
     size_t burstIndex = 0;

@@ -40,7 +40,8 @@ bool run (const juce::StringArray& arguments, juce::String& error)
         return false;
 
     const auto audio = fretlark::pluck::playPhrase (plucks, sampleRate);
-    if (! fretlark::render::writeWav (audio, sampleRate, output.temporaryFor (target), error) || ! output.commit (error))
+    if (! fretlark::render::writeWav (audio, sampleRate, output.temporaryFor (target), error)
+        || ! output.commit (error))
         return false;
 
     std::cout << "Played " << plucks.size() << " plucks (" << juce::String (audio.getNumSamples() / sampleRate, 1)

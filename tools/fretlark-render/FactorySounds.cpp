@@ -5,11 +5,9 @@ namespace fretlark::render
 const juce::StringArray& factorySoundNames()
 {
     // In the order of the processor's preset table.
-    static const juce::StringArray names { "Bass Beneath the Riff",
-                                           "Sawblade Lead",
-                                           "Midnight Arpeggio",
-                                           "Synth Brass Picking",
-                                           "Guitar + Sub Unison" };
+    static const juce::StringArray names{
+        "Bass Beneath the Riff", "Sawblade Lead", "Midnight Arpeggio", "Synth Brass Picking", "Guitar + Sub Unison"
+    };
     return names;
 }
 

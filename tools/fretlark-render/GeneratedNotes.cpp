@@ -10,7 +10,7 @@ GeneratedNotes collectNotes (const juce::MidiMessageSequence& generated, double 
 
     GeneratedNotes result;
     // The index in result.notes of the note sounding on each channel and key.
-    std::array<std::array<int, 128>, 16> sounding {};
+    std::array<std::array<int, 128>, 16> sounding{};
     for (auto& channel : sounding)
         channel.fill (-1);
 
@@ -51,8 +51,5 @@ GeneratedNotes collectNotes (const juce::MidiMessageSequence& generated, double 
     return result;
 }
 
-juce::String noteName (int number)
-{
-    return juce::MidiMessage::getMidiNoteName (number, true, true, 4);
-}
+juce::String noteName (int number) { return juce::MidiMessage::getMidiNoteName (number, true, true, 4); }
 } // namespace fretlark::render

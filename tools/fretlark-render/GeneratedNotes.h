@@ -11,7 +11,7 @@ struct GeneratedNote
     int number = 0;
     int channel = 1;
     int velocity = 0;
-    double start = 0.0;  // seconds
+    double start = 0.0; // seconds
     double length = 0.0; // seconds; a note still on at the end runs to the end
 };
 
@@ -24,9 +24,9 @@ struct GeneratedBend
 
 struct GeneratedNotes
 {
-    std::vector<GeneratedNote> notes;  // in order of their starts
-    std::vector<GeneratedBend> bends;  // every pitch-wheel message, centred ones too
-    bool bent = false;                 // some bend left the centre
+    std::vector<GeneratedNote> notes; // in order of their starts
+    std::vector<GeneratedBend> bends; // every pitch-wheel message, centred ones too
+    bool bent = false; // some bend left the centre
 };
 
 // Pairs the generated note-ons with their note-offs and reads the pitch wheel

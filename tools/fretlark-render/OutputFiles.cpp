@@ -9,7 +9,8 @@ bool PendingOutputs::add (const juce::File& target, juce::String& error)
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())
-        error = "cannot write " + target.getFullPathName() + ": the folder " + folder.getFullPathName() + " does not exist";
+        error =
+            "cannot write " + target.getFullPathName() + ": the folder " + folder.getFullPathName() + " does not exist";
     else if (target.isDirectory())
         error = "cannot write " + target.getFullPathName() + ": it is a folder";
     else if (! folder.hasWriteAccess() || (target.exists() && ! target.hasWriteAccess()))

@@ -7,15 +7,15 @@ namespace fretlark::render
 namespace
 {
 // Fretlark's colours, so the picture looks like the plug-in.
-const juce::Colour background { 0xff10101b };
-const juce::Colour panel { 0xff1a1a2c };
-const juce::Colour outline { 0xff35354f };
-const juce::Colour ink { 0xffeeeaf7 };
-const juce::Colour mutedInk { 0xffa19bb7 };
-const juce::Colour mint { 0xffa9ffd1 };
-const juce::Colour violet { 0xffa08bff };
-const juce::Colour coral { 0xffff9a91 };
-const juce::Colour softNote { 0xff3a3266 };
+const juce::Colour background{ 0xff10101b };
+const juce::Colour panel{ 0xff1a1a2c };
+const juce::Colour outline{ 0xff35354f };
+const juce::Colour ink{ 0xffeeeaf7 };
+const juce::Colour mutedInk{ 0xffa19bb7 };
+const juce::Colour mint{ 0xffa9ffd1 };
+const juce::Colour violet{ 0xffa08bff };
+const juce::Colour coral{ 0xffff9a91 };
+const juce::Colour softNote{ 0xff3a3266 };
 
 juce::Font font (float height, bool bold = false)
 {
@@ -28,10 +28,7 @@ juce::Colour velocityShade (int velocity)
     return softNote.interpolatedWith (violet.brighter (0.35f), juce::jlimit (0.0f, 1.0f, (float) velocity / 127.0f));
 }
 
-bool isBlackKey (int note)
-{
-    return juce::MidiMessage::isMidiNoteBlack (note);
-}
+bool isBlackKey (int note) { return juce::MidiMessage::isMidiNoteBlack (note); }
 
 // Seconds between grid lines, so that they stand at least minimumGap pixels apart.
 double gridStep (double seconds, float width, float minimumGap)
@@ -74,7 +71,8 @@ void drawWaveform (juce::Graphics& g, const PictureContent& content, juce::Recta
 
         auto range = audio.findMinMax (0, first, juce::jmin (count, audio.getNumSamples() - first));
         for (int channel = 1; channel < audio.getNumChannels(); ++channel)
-            range = range.getUnionWith (audio.findMinMax (channel, first, juce::jmin (count, audio.getNumSamples() - first)));
+            range = range.getUnionWith (
+                audio.findMinMax (channel, first, juce::jmin (count, audio.getNumSamples() - first)));
 
         // Scaled to the loudest sample, so a quiet DI track is still seen.
         const auto x = area.getX() + (float) column;
@@ -84,10 +82,14 @@ void drawWaveform (juce::Graphics& g, const PictureContent& content, juce::Recta
     }
 
     // The label on a plate of its own, readable over a dense waveform.
-    const auto label = content.waveformLabel + " (scaled to its peak, " + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS)";
+    const auto label = content.waveformLabel + " (scaled to its peak, "
+                       + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS)";
     g.setFont (font (13.0f));
-    const auto plate = juce::Rectangle<float> (area.getX() + 8.0f, area.getY() + 6.0f,
-                                               juce::GlyphArrangement::getStringWidth (g.getCurrentFont(), label) + 12.0f, 18.0f);
+    const auto plate =
+        juce::Rectangle<float> (area.getX() + 8.0f,
+                                area.getY() + 6.0f,
+                                juce::GlyphArrangement::getStringWidth (g.getCurrentFont(), label) + 12.0f,
+                                18.0f);
     g.setColour (background.withAlpha (0.8f));
     g.fillRoundedRectangle (plate, 3.0f);
     g.setColour (mutedInk);
@@ -136,7 +138,7 @@ void drawRows (juce::Graphics& g, const Roll& roll, float gutter)
     g.setFont (font (juce::jlimit (9.0f, 13.0f, roll.rowHeight * 0.7f)));
     for (int note = roll.lowest; note <= roll.highest; ++note)
     {
-        const juce::Rectangle<float> row { roll.area.getX(), roll.top (note), roll.area.getWidth(), roll.rowHeight };
+        const juce::Rectangle<float> row{ roll.area.getX(), roll.top (note), roll.area.getWidth(), roll.rowHeight };
         g.setColour (isBlackKey (note) ? background : panel);
         g.fillRect (row);
         g.setColour (note % 12 == 0 ? outline.brighter (0.3f) : outline.withAlpha (0.5f));
@@ -181,9 +183,11 @@ void drawNoteNames (juce::Graphics& g, const Roll& roll, const GeneratedNotes& g
     {
         const auto bar = noteBar (roll, note);
         const auto name = noteName (note.number);
-        const auto plate = juce::Rectangle<float> (bar.getX() + 3.0f, bar.getY() + 1.0f,
-                                                   juce::GlyphArrangement::getStringWidth (g.getCurrentFont(), name) + 6.0f,
-                                                   bar.getHeight() - 2.0f);
+        const auto plate =
+            juce::Rectangle<float> (bar.getX() + 3.0f,
+                                    bar.getY() + 1.0f,
+                                    juce::GlyphArrangement::getStringWidth (g.getCurrentFont(), name) + 6.0f,
+                                    bar.getHeight() - 2.0f);
         g.setColour (background.withAlpha (0.75f));
         g.fillRoundedRectangle (plate, 2.0f);
         g.setColour (ink);
@@ -239,7 +243,8 @@ void drawTimeGrid (juce::Graphics& g, juce::Rectangle<float> plot, double second
         if (labelled)
         {
             g.setColour (mutedInk);
-            g.drawText (timeText (time), juce::Rectangle<float> (x - 40.0f, plot.getBottom() + 4.0f, 80.0f, 16.0f),
+            g.drawText (timeText (time),
+                        juce::Rectangle<float> (x - 40.0f, plot.getBottom() + 4.0f, 80.0f, 16.0f),
                         juce::Justification::centredTop);
         }
     }
@@ -264,7 +269,8 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area, bool bent)
     g.setColour (mutedInk);
     g.drawText ("velocity  soft", velocityKey.removeFromLeft (88.0f), juce::Justification::centredRight);
     auto strip = velocityKey.removeFromLeft (96.0f).reduced (6.0f, 4.0f);
-    g.setGradientFill (juce::ColourGradient (velocityShade (1), strip.getX(), 0.0f, velocityShade (127), strip.getRight(), 0.0f, false));
+    g.setGradientFill (juce::ColourGradient (
+        velocityShade (1), strip.getX(), 0.0f, velocityShade (127), strip.getRight(), 0.0f, false));
     g.fillRoundedRectangle (strip, 2.0f);
     g.setColour (mutedInk);
     g.drawText ("hard", velocityKey, juce::Justification::centredLeft);

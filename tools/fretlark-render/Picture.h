@@ -9,7 +9,7 @@ namespace fretlark::render
 struct PictureContent
 {
     juce::String title;
-    juce::String waveformLabel;                       // what the waveform lane shows
+    juce::String waveformLabel; // what the waveform lane shows
     const juce::AudioBuffer<float>* waveform = nullptr;
     double sampleRate = 48000.0;
     const GeneratedNotes* generated = nullptr;

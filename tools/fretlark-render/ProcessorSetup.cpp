@@ -18,10 +18,7 @@ std::optional<Parameter> findParameter (const juce::String& identifier)
     return std::nullopt;
 }
 
-juce::String numberText (float value)
-{
-    return juce::String (value, 0, false);
-}
+juce::String numberText (float value) { return juce::String (value, 0, false); }
 
 juce::String choiceList (const juce::AudioParameterChoice& choice)
 {
@@ -32,7 +29,8 @@ juce::String choiceList (const juce::AudioParameterChoice& choice)
 }
 
 // The plain value that text means for this parameter, or a reason it means none.
-std::optional<float> plainValue (const juce::RangedAudioParameter& parameter, const juce::String& text, juce::String& error)
+std::optional<float>
+plainValue (const juce::RangedAudioParameter& parameter, const juce::String& text, juce::String& error)
 {
     const auto identifier = parameter.getParameterID();
     const auto range = parameter.getNormalisableRange();
@@ -44,7 +42,8 @@ std::optional<float> plainValue (const juce::RangedAudioParameter& parameter, co
             return (float) byText;
 
         const auto index = parseNumber (text);
-        if (index.has_value() && juce::exactlyEqual (*index, std::floor (*index)) && *index >= 0 && *index < choice->choices.size())
+        if (index.has_value() && juce::exactlyEqual (*index, std::floor (*index)) && *index >= 0
+            && *index < choice->choices.size())
             return (float) *index;
 
         error = identifier + " is one of " + choiceList (*choice) + "; '" + text + "' is none of them";
@@ -66,7 +65,8 @@ std::optional<float> plainValue (const juce::RangedAudioParameter& parameter, co
     const auto value = parseNumber (text);
     const bool whole = dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr;
 
-    if (! value.has_value() || (whole && ! juce::exactlyEqual (*value, std::floor (*value))) || *value < range.start || *value > range.end)
+    if (! value.has_value() || (whole && ! juce::exactlyEqual (*value, std::floor (*value))) || *value < range.start
+        || *value > range.end)
     {
         error = identifier + " takes " + (whole ? "whole numbers" : "values") + " from " + numberText (range.start)
                 + " to " + numberText (range.end) + ", not '" + text + "'";
@@ -84,7 +84,8 @@ bool loadState (QuillonProcessor& processor, const juce::File& file, juce::Strin
         error = "state file " + file.getFullPathName() + (file.isDirectory() ? " is a folder" : " does not exist");
         return false;
     }
-    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0 || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0
+        || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
     {
         error = "cannot read the state file " + file.getFullPathName() + (bytes.isEmpty() ? " (it is empty)" : "");
         return false;
@@ -103,7 +104,10 @@ bool loadState (QuillonProcessor& processor, const juce::File& file, juce::Strin
 }
 } // namespace
 
-bool applySetting (QuillonProcessor& processor, const juce::String& identifier, const juce::String& text, juce::String& error)
+bool applySetting (QuillonProcessor& processor,
+                   const juce::String& identifier,
+                   const juce::String& text,
+                   juce::String& error)
 {
     const auto parameter = findParameter (identifier);
     if (! parameter.has_value())

@@ -14,7 +14,10 @@ bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, 
 
 // Sets one parameter from its identifier and a value as text, checked against
 // the parameter's own range and choices.
-bool applySetting (QuillonProcessor& processor, const juce::String& identifier, const juce::String& text, juce::String& error);
+bool applySetting (QuillonProcessor& processor,
+                   const juce::String& identifier,
+                   const juce::String& text,
+                   juce::String& error);
 
 // One line per parameter: identifier, display name, range or choices, default.
 juce::String describeParameters (const QuillonProcessor& processor);

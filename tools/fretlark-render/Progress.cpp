@@ -13,8 +13,7 @@ constexpr double shortestShownSeconds = 5.0;
 constexpr int barWidth = 40;
 } // namespace
 
-Progress::Progress (double inputSeconds)
-    : shown (inputSeconds > shortestShownSeconds && isatty (fileno (stderr)) != 0)
+Progress::Progress (double inputSeconds) : shown (inputSeconds > shortestShownSeconds && isatty (fileno (stderr)) != 0)
 {
 }
 

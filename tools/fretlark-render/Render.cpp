@@ -9,7 +9,7 @@ namespace
 class NoTempoPlayHead : public juce::AudioPlayHead
 {
 public:
-    juce::Optional<PositionInfo> getPosition() const override { return PositionInfo {}; }
+    juce::Optional<PositionInfo> getPosition() const override { return PositionInfo{}; }
 };
 
 bool prepare (QuillonProcessor& processor, int channels, double sampleRate, int blockSize, juce::String& error)

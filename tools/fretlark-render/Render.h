@@ -8,9 +8,9 @@ namespace fretlark::render
 {
 struct Rendering
 {
-    juce::AudioBuffer<float> output;      // as many channels as the input
-    juce::MidiMessageSequence generated;  // every generated message, time stamped in seconds
-    double secondsTaken = 0.0;            // wall-clock time spent in processBlock
+    juce::AudioBuffer<float> output; // as many channels as the input
+    juce::MidiMessageSequence generated; // every generated message, time stamped in seconds
+    double secondsTaken = 0.0; // wall-clock time spent in processBlock
 };
 
 // Runs the input through the processor block by block, as a host without a

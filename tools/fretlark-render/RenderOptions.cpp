@@ -14,7 +14,8 @@ constexpr int largestBlock = 65536;
 bool wholeNumber (const juce::String& text, double minimum, double maximum, int& result)
 {
     const auto value = parseNumber (text);
-    if (! value.has_value() || ! juce::exactlyEqual (*value, std::floor (*value)) || *value < minimum || *value > maximum)
+    if (! value.has_value() || ! juce::exactlyEqual (*value, std::floor (*value)) || *value < minimum
+        || *value > maximum)
         return false;
 
     result = (int) *value;
@@ -91,8 +92,8 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
             options.sound = findFactorySound (text);
             if (! options.sound.has_value())
             {
-                error = "unknown sound '" + text + "'; the sounds are 1 to 5: "
-                        + factorySoundNames().joinIntoString (", ");
+                error =
+                    "unknown sound '" + text + "'; the sounds are 1 to 5: " + factorySoundNames().joinIntoString (", ");
                 return false;
             }
         }
@@ -118,7 +119,7 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         {
             if (! value (text))
                 return false;
-            const auto index = juce::StringArray { "left", "right", "sum" }.indexOf (text.trim(), true);
+            const auto index = juce::StringArray{ "left", "right", "sum" }.indexOf (text.trim(), true);
             if (index < 0)
             {
                 error = "--input-channel is left, right or sum, not '" + text + "'";
@@ -133,8 +134,8 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
                 return false;
             if (! wholeNumber (text, 1, largestBlock, size))
             {
-                error = "--block takes a whole number of samples from 1 to " + juce::String (largestBlock)
-                        + ", not '" + text + "'";
+                error = "--block takes a whole number of samples from 1 to " + juce::String (largestBlock) + ", not '"
+                        + text + "'";
                 return false;
             }
             options.blockSize = size;
@@ -181,7 +182,8 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
 
     if (inputs.size() > 1)
     {
-        error = "one input file at a time, not " + juce::String (inputs.size()) + " ('" + inputs.joinIntoString ("', '") + "')";
+        error = "one input file at a time, not " + juce::String (inputs.size()) + " ('" + inputs.joinIntoString ("', '")
+                + "')";
         return false;
     }
 
@@ -192,8 +194,8 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
     }
 
     options.input = fileArgument (inputs[0]);
-    options.outputBase = output.value_or (
-        juce::File::getCurrentWorkingDirectory().getChildFile (options.input.getFileNameWithoutExtension() + "-fretlark"));
+    options.outputBase = output.value_or (juce::File::getCurrentWorkingDirectory().getChildFile (
+        options.input.getFileNameWithoutExtension() + "-fretlark"));
     return true;
 }
 
@@ -228,24 +230,24 @@ juce::String helpText()
            "                          plus \"-fretlark\", in the current folder)\n"
            "  --picture FILE.png      also draw the input waveform and the generated notes\n"
            "  --sound NAME|NUMBER     start from a factory sound:\n"
-           + sounds +
-           "  --set ID=VALUE          set a parameter, after the sound; may be repeated.\n"
-           "                          Choices take their number or their text, switches\n"
-           "                          on/off or 1/0. --parameters lists them all\n"
-           "  --state FILE            start from a saved Fretlark state (applied first)\n"
-           "  --input-channel left|right|sum\n"
-           "                          the channel of a stereo input that Fretlark tracks\n"
-           "                          (default left)\n"
-           "  --block N               samples per processed block, 1 to 65536 (default 512)\n"
-           "  --midi-in FILE.mid      play a MIDI file's notes on the synth instead of\n"
-           "                          tracking audio; the output runs to the last event\n"
-           "                          plus the synth's release tail\n"
-           "  --rate HZ               the output sample rate with --midi-in (default 48000)\n"
-           "  --parameters            list every parameter with its range and default\n"
-           "  -h, --help              show this text\n"
-           "\n"
-           "The MIDI file holds the notes at the free-running tempo (--set tempo=BPM,\n"
-           "default 120). Outputs appear only when everything has been written; on any\n"
-           "error nothing is written and the exit status is 1.\n";
+           + sounds
+           + "  --set ID=VALUE          set a parameter, after the sound; may be repeated.\n"
+             "                          Choices take their number or their text, switches\n"
+             "                          on/off or 1/0. --parameters lists them all\n"
+             "  --state FILE            start from a saved Fretlark state (applied first)\n"
+             "  --input-channel left|right|sum\n"
+             "                          the channel of a stereo input that Fretlark tracks\n"
+             "                          (default left)\n"
+             "  --block N               samples per processed block, 1 to 65536 (default 512)\n"
+             "  --midi-in FILE.mid      play a MIDI file's notes on the synth instead of\n"
+             "                          tracking audio; the output runs to the last event\n"
+             "                          plus the synth's release tail\n"
+             "  --rate HZ               the output sample rate with --midi-in (default 48000)\n"
+             "  --parameters            list every parameter with its range and default\n"
+             "  -h, --help              show this text\n"
+             "\n"
+             "The MIDI file holds the notes at the free-running tempo (--set tempo=BPM,\n"
+             "default 120). Outputs appear only when everything has been written; on any\n"
+             "error nothing is written and the exit status is 1.\n";
 }
 } // namespace fretlark::render

@@ -11,14 +11,14 @@ namespace fretlark::render
 // What one run of fretlark-render is asked to do, as its command line says.
 struct RenderOptions
 {
-    juce::File input;       // a WAV or AIFF file, or a MIDI file in MIDI-input mode
+    juce::File input; // a WAV or AIFF file, or a MIDI file in MIDI-input mode
     bool midiInput = false; // the input is a MIDI file that plays the synth
-    juce::File outputBase;  // the output audio is outputBase.wav, the MIDI outputBase.mid
-    juce::File picture;     // no picture when this is the default File
-    juce::File state;       // a saved state to start from, when given
-    std::optional<int> sound;                                       // factory preset index
-    std::vector<std::pair<juce::String, juce::String>> settings;    // --set ID=VALUE, in order
-    std::optional<int> inputChannel;                                // the inputChannel choice index
+    juce::File outputBase; // the output audio is outputBase.wav, the MIDI outputBase.mid
+    juce::File picture; // no picture when this is the default File
+    juce::File state; // a saved state to start from, when given
+    std::optional<int> sound; // factory preset index
+    std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order
+    std::optional<int> inputChannel; // the inputChannel choice index
     int blockSize = 512;
     double midiSampleRate = 48000.0; // the output rate in MIDI-input mode
     bool showHelp = false;

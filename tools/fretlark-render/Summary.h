@@ -6,8 +6,8 @@ namespace fretlark::render
 {
 struct RunFacts
 {
-    juce::String input;      // the input file's name
-    juce::String settings;   // the sound or state it ran with
+    juce::String input; // the input file's name
+    juce::String settings; // the sound or state it ran with
     double inputSeconds = 0.0;
     double secondsTaken = 0.0;
     juce::StringArray written;

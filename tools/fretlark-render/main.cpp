@@ -88,8 +88,15 @@ bool run (const RenderOptions& options, juce::String& error)
     Rendering rendering;
     {
         Progress progress (inputSeconds);
-        if (! render (*processor, input.samples, input.sampleRate, incoming, options.blockSize,
-                      [&progress] (double done) { progress.update (done); }, rendering, error))
+        if (! render (
+                *processor,
+                input.samples,
+                input.sampleRate,
+                incoming,
+                options.blockSize,
+                [&progress] (double done) { progress.update (done); },
+                rendering,
+                error))
             return false;
     }
 
@@ -114,10 +121,13 @@ bool run (const RenderOptions& options, juce::String& error)
         return false;
     }
 
-    const auto bendRange = (int) processor->parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::bendRange))->load();
+    const auto bendRange =
+        (int) processor->parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::bendRange))->load();
     const auto generated = collectNotes (rendering.generated, inputSeconds, bendRange);
 
-    RunFacts facts { options.input.getFileName(), settingsDescription (options), inputSeconds, rendering.secondsTaken, {} };
+    RunFacts facts{
+        options.input.getFileName(), settingsDescription (options), inputSeconds, rendering.secondsTaken, {}
+    };
     facts.written.add (wavFile.getFullPathName());
     facts.written.add (midiFile.getFullPathName());
 
