@@ -32,6 +32,9 @@ public:
     void finishExport (const juce::File& chosen);
     static juce::File midiFileFor (const juce::File& chosen);
 
+    // The factory sounds' names, in the order of the processor's preset table.
+    static const juce::StringArray& soundNames();
+
     static constexpr int designWidth = 1100;
     static constexpr int designHeight = 760;
 

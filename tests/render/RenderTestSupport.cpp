@@ -23,9 +23,11 @@ std::string quoted (const std::string& text)
 }
 } // namespace
 
+// CTest runs each case in a process of its own, many at once: a unique name
+// keeps their folders apart.
 ScratchFolder::ScratchFolder()
-    : folder (
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("fretlark-render-test", ""))
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("fretlark-render-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
@@ -43,8 +45,9 @@ juce::StringArray ScratchFolder::fileNames() const
 
 ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& arguments)
 {
-    const auto out = folder.getParentDirectory().getNonexistentChildFile ("render-out", ".txt");
-    const auto err = folder.getParentDirectory().getNonexistentChildFile ("render-err", ".txt");
+    // Beside the run's own folder, so runs in parallel processes never share them.
+    const auto out = folder.getSiblingFile (folder.getFileName() + "-out.txt");
+    const auto err = folder.getSiblingFile (folder.getFileName() + "-err.txt");
 
     std::string command =
         "cd " + quoted (folder.getFullPathName().toStdString()) + " && " + quoted (FRETLARK_RENDER_TOOL);

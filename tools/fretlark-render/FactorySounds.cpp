@@ -1,14 +1,12 @@
 #include "FactorySounds.h"
 
+#include "PluginEditor.h"
+
 namespace fretlark::render
 {
 const juce::StringArray& factorySoundNames()
 {
-    // In the order of the processor's preset table.
-    static const juce::StringArray names{
-        "Bass Beneath the Riff", "Sawblade Lead", "Midnight Arpeggio", "Synth Brass Picking", "Guitar + Sub Unison"
-    };
-    return names;
+    return QuillonEditor::soundNames();
 }
 
 std::optional<int> findFactorySound (const juce::String& nameOrNumber)
