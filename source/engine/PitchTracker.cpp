@@ -62,7 +62,13 @@ namespace
         return addPartialSums (partial);
     }
 
-    // Differences and their squares in float, summed in double.
+    // Differences and their squares in float, summed in double. This loop is
+    // nearly all of the tracker's cost, so it is also built for AVX2 and the
+    // processor's own kind is chosen when the program loads; both give the
+    // same sums, since the partial sums are the same.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+    __attribute__ ((target_clones ("avx2", "default")))
+#endif
     double sumOfSquaredDifferences (const float* newer, const float* older)
     {
         double partial[partialSums] {};
