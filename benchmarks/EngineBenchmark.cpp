@@ -35,8 +35,8 @@ void engineInGuitarMode (benchmark::State& state)
     reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), sampleRate, cpuSeconds() - start);
 }
 
-// MIDI-input mode: a key goes down every 250 ms and up 200 ms later, as MIDI
-// input handling presses and releases it; the guitar input is silent.
+// MIDI-input mode: a key goes down every 250 ms and up 200 ms later; the
+// guitar input is silent.
 void engineInMidiInputMode (benchmark::State& state)
 {
     constexpr int notes[] { 40, 45, 50, 55, 59, 64, 69, 76 };
@@ -59,19 +59,9 @@ void engineInMidiInputMode (benchmark::State& state)
             const int note = notes[n / keyPeriod];
 
             if (n % keyPeriod == 0)
-            {
-                engine.heldVelocity[note] = 100;
-                engine.pressOrder[note] = ++engine.pressCounter;
-                engine.inputNote = note;
-                engine.pitchOffset = 0.0f;
-                engine.noteLevel = 100.0f / 127.0f;
-                engine.start (controls, true, sink);
-            }
+                engine.pressKey (controls, note, 100, sink);
             else if (n % keyPeriod == keyLength)
-            {
-                engine.heldVelocity[note] = 0;
-                engine.release (sink);
-            }
+                engine.releaseKey (controls, note, sink);
 
             output += runSample (engine, controls, 0.0f, sink);
         }

@@ -87,44 +87,9 @@ void QuillonProcessor::noteMessage (const juce::MidiMessage& message,
     engine.checkConfiguration (controls, sink);
 
     if (message.isNoteOn())
-    {
-        const auto note = message.getNoteNumber();
-        const auto velocity = (int) message.getVelocity();
-        engine.awaitQuiet = false;
-        engine.heldVelocity[note] = velocity;
-        engine.pressOrder[note] = ++engine.pressCounter;
-        engine.inputNote = note;
-        engine.pitchOffset = 0.0f;
-        engine.noteLevel = (float) velocity / 127.0f;
-        engine.start (controls, true, sink);
-    }
+        engine.pressKey (controls, message.getNoteNumber(), (int) message.getVelocity(), sink);
     else if (message.isNoteOff())
-    {
-        const auto note = message.getNoteNumber();
-        engine.heldVelocity[note] = 0;
-
-        // A key released in the background only leaves the set of held keys.
-        if (note != engine.inputNote)
-            return;
-
-        int latest = -1;
-        for (int key = 0; key < 128; ++key)
-            if (engine.heldVelocity[key] > 0 && (latest < 0 || engine.pressOrder[key] > engine.pressOrder[latest]))
-                latest = key;
-
-        if (latest >= 0)
-        {
-            engine.inputNote = latest;
-            engine.noteLevel = (float) engine.heldVelocity[latest] / 127.0f;
-            engine.start (controls, true, sink);
-        }
-        else if (! controls.hold)
-        {
-            engine.release (sink);
-        }
-    }
+        engine.releaseKey (controls, message.getNoteNumber(), sink);
     else if (message.isPitchWheel())
-    {
         engine.wheelBend = (float) (message.getPitchWheelValue() - 8192) / 8192.0f * (float) controls.bendRange;
-    }
 }

@@ -84,6 +84,13 @@ public:
     // until the guitar has fallen quiet.
     template <typename Sink> void reset (Sink&& sink, bool panic);
 
+    // A key of the MIDI input goes down: it sounds at once with its velocity.
+    template <typename Sink> void pressKey (const Controls& controls, int note, int velocity, Sink&& sink);
+
+    // A key goes up: the most recently pressed key still down sounds again;
+    // with none left the note ends, unless hold keeps it.
+    template <typename Sink> void releaseKey (const Controls& controls, int note, Sink&& sink);
+
     // Resets when source, channel, transpose, bend range, arp or bends changed.
     template <typename Sink> void checkConfiguration (const Controls& controls, Sink&& sink);
 

@@ -89,6 +89,44 @@ void Engine::reset (Sink&& sink, bool panic)
 }
 
 template <typename Sink>
+void Engine::pressKey (const Controls& controls, int note, int velocity, Sink&& sink)
+{
+    awaitQuiet = false;
+    heldVelocity[note] = velocity;
+    pressOrder[note] = ++pressCounter;
+    inputNote = note;
+    pitchOffset = 0.0f;
+    noteLevel = (float) velocity / 127.0f;
+    start (controls, true, sink);
+}
+
+template <typename Sink>
+void Engine::releaseKey (const Controls& controls, int note, Sink&& sink)
+{
+    heldVelocity[note] = 0;
+
+    // A key released in the background only leaves the set of held keys.
+    if (note != inputNote)
+        return;
+
+    int latest = -1;
+    for (int key = 0; key < 128; ++key)
+        if (heldVelocity[key] > 0 && (latest < 0 || pressOrder[key] > pressOrder[latest]))
+            latest = key;
+
+    if (latest >= 0)
+    {
+        inputNote = latest;
+        noteLevel = (float) heldVelocity[latest] / 127.0f;
+        start (controls, true, sink);
+    }
+    else if (! controls.hold)
+    {
+        release (sink);
+    }
+}
+
+template <typename Sink>
 void Engine::checkConfiguration (const Controls& controls, Sink&& sink)
 {
     if (controls.source == lastSource && controls.channel == lastChannel

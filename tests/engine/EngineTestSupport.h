@@ -189,27 +189,17 @@ public:
         }
     }
 
-    // What MIDI input handling does for a key going down or up, without the
-    // return to older keys.
+    // What MIDI input handling does for a key going down or up.
     void pressKey (int note, int velocity)
     {
         engine.checkConfiguration (controls, sink());
-        engine.awaitQuiet = false;
-        engine.heldVelocity[note] = velocity;
-        engine.pressOrder[note] = ++engine.pressCounter;
-        engine.inputNote = note;
-        engine.pitchOffset = 0.0f;
-        engine.noteLevel = (float) velocity / 127.0f;
-        engine.start (controls, true, sink());
+        engine.pressKey (controls, note, velocity, sink());
     }
 
     void releaseKey (int note)
     {
         engine.checkConfiguration (controls, sink());
-        engine.heldVelocity[note] = 0;
-
-        if (note == engine.inputNote && ! controls.hold)
-            engine.release (sink());
+        engine.releaseKey (controls, note, sink());
     }
 
     std::vector<Event> eventsOnly() const

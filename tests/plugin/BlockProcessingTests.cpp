@@ -138,7 +138,9 @@ TEST (ProcessorChannels, MonoOutputGetsTheLeftMixAndFurtherChannelsTheRightMix)
 
         EXPECT_FLOAT_EQ (out.getSample (0, 31), 0.5f * gain) << inputs << " in, " << outputs << " out: left";
         if (outputs == 2)
+        {
             EXPECT_FLOAT_EQ (out.getSample (1, 31), right * gain) << inputs << " in, " << outputs << " out: right";
+        }
     }
 
     // A host may hand over more channels than the buses have; they carry the right mix.
@@ -194,7 +196,9 @@ TEST (ProcessorMidiLearn, ALearnedControllerMovesTheFilterFromItsOwnSample)
         rig.block (512, { keyDown (0, 48, 127) });
         outputs[run].makeCopyOf (rig.block (512, run == 1 ? std::vector { controller (200, 74, 0) } : std::vector<IncomingMidi> {}));
         if (run == 1)
+        {
             EXPECT_FLOAT_EQ (rig.plain (P::cutoff), 70.0f) << "controller value 0 is the bottom of the cutoff range";
+        }
     }
 
     for (int n = 0; n < 200; ++n)
@@ -202,7 +206,7 @@ TEST (ProcessorMidiLearn, ALearnedControllerMovesTheFilterFromItsOwnSample)
 
     bool differs = false;
     for (int n = 200; n < 217; ++n)
-        differs = differs || outputs[0].getSample (0, n) != outputs[1].getSample (0, n);
+        differs = differs || std::abs (outputs[0].getSample (0, n) - outputs[1].getSample (0, n)) > 0.0f;
     EXPECT_TRUE (differs) << "the filter did not follow within 16 samples of the controller";
 }
 

@@ -154,7 +154,9 @@ TEST_F (MidiInputTest, TheMostRecentlyPressedHeldKeySounds)
         EXPECT_EQ (run.processor->engine.inputNote, c.soundingAfter) << c.name;
         EXPECT_EQ (run.processor->engine.publishedOutputNote.load(), c.soundingAfter) << c.name;
         if (c.soundingAfter >= 0)
+        {
             EXPECT_FLOAT_EQ (run.processor->engine.noteLevel, c.levelAfter) << c.name;
+        }
         EXPECT_TRUE (quillon::test::followsNoteDiscipline (run.events)) << c.name;
 
         run.set (P::hold, 0.0f);
