@@ -1,84 +1,8 @@
+#include "AllocationCounter.h"
 #include "ProcessorRig.h"
 
 #include <atomic>
 #include <thread>
-
-// Counts every heap allocation made on a thread that has asked for counting,
-// by standing in for the C library's allocator, which the framework's
-// containers and operator new both end in.
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define FRETLARK_SANITIZED 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define FRETLARK_SANITIZED 1
-#endif
-
-// Sanitizers bring allocators of their own.
-#if defined(__GLIBC__) && ! defined(FRETLARK_SANITIZED)
- #define FRETLARK_COUNTS_ALLOCATIONS 1
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-}
-
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local long allocationCount = 0;
-
-void noteAllocation()
-{
-    if (countingAllocations)
-        ++allocationCount;
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* pointer, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (pointer, size);
-    }
-
-    void* memalign (size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    void* aligned_alloc (size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        noteAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : 12; // ENOMEM
-    }
-}
-#endif
 
 namespace
 {
@@ -134,20 +58,12 @@ public:
     // builds, which still check the threads).
     long countedCall (bool bypassed)
     {
-#if FRETLARK_COUNTS_ALLOCATIONS
-        countingAllocations = true;
-        allocationCount = 0;
-#endif
+        fretlark::test::startCountingAllocations();
         if (bypassed)
             processor.processBlockBypassed (audio, midi);
         else
             processor.processBlock (audio, midi);
-#if FRETLARK_COUNTS_ALLOCATIONS
-        countingAllocations = false;
-        return allocationCount;
-#else
-        return 0;
-#endif
+        return fretlark::test::stopCountingAllocations();
     }
 
     QuillonProcessor& processor;
@@ -219,4 +135,58 @@ TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterCha
     EXPECT_GT (processor->takeCount.load(), 0) << "the flood produced no take, so it tested too little";
 }
 
+} // namespace
+
+namespace
+{
+// The framework's VST3 wrapper reserves 2,048 bytes for its MIDI buffer and
+// swaps storage with us every block. A show that starts quietly and later
+// floods must not allocate when the flood comes.
+TEST (RealTimeSafety, AHostWithASmallMidiBufferSeesNoAllocationWhenAFloodComesMidShow)
+{
+    auto processor = std::make_unique<QuillonProcessor>();
+    processor->prepareToPlay (48000.0, 512);
+    processor->set (QuillonProcessor::source, 1.0f);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (2048);
+
+    const auto callCountingAllocations = [&]
+    {
+        audio.clear();
+        fretlark::test::startCountingAllocations();
+        processor->processBlock (audio, midi);
+        return fretlark::test::stopCountingAllocations();
+    };
+
+    // The first two blocks complete the trade of storage with the host.
+    for (int block = 0; block < 2; ++block)
+    {
+        midi.clear();
+        callCountingAllocations();
+    }
+
+    long quietAllocations = 0;
+    for (int block = 0; block < 20; ++block)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block, (juce::uint8) 90), 10);
+        quietAllocations += callCountingAllocations();
+    }
+
+    long floodAllocations = 0, floodEvents = 0;
+    for (int block = 0; block < 2; ++block)
+    {
+        midi.clear();
+        for (int key = 0; key < 400; ++key)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 30 + key % 60, (juce::uint8) 100), key);
+        floodAllocations += callCountingAllocations();
+        floodEvents += midi.getNumEvents();
+    }
+
+    EXPECT_EQ (quietAllocations, 0) << "processBlock allocated in the quiet blocks";
+    EXPECT_EQ (floodAllocations, 0) << "processBlock allocated when the flood came";
+    EXPECT_GT (floodEvents, 2 * 2048 / 9) << "the flood's MIDI fitted the host's buffer, so it tested too little";
+}
 } // namespace

@@ -4,6 +4,7 @@
 // audio and MIDI, and collects the output audio and the generated MIDI with
 // the sample at which each event came.
 
+#include "AudioCallChecks.h"
 #include "EngineTestSupport.h"
 #include "QuillonProcessorInspector.h"
 
@@ -32,18 +33,7 @@ public:
     std::optional<double> bpm;
 };
 
-inline Event toEvent (const juce::MidiMessage& m)
-{
-    if (m.isNoteOn())
-        return { Event::noteOn, m.getChannel(), m.getNoteNumber(), (int) m.getVelocity() };
-    if (m.isNoteOff())
-        return { Event::noteOff, m.getChannel(), m.getNoteNumber(), 0 };
-    if (m.isPitchWheel())
-        return { Event::pitchBend, m.getChannel(), 0, m.getPitchWheelValue() };
-    if (m.isController())
-        return { Event::controller, m.getChannel(), m.getControllerNumber(), m.getControllerValue() };
-    return { -1, m.getChannel(), 0, 0 };
-}
+using fretlark::test::toEvent;
 
 struct IncomingMidi
 {
