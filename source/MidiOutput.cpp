@@ -82,6 +82,12 @@ void QuillonProcessor::beginMidiBlock()
 {
     outgoing.clear();
 
+    // Every block ends by swapping this buffer with the host's, so it may now
+    // hold the host's storage, with less room. It is enlarged here, at the
+    // first block after the trade, and keeps its room from then on; otherwise
+    // the first crowded block of a show would allocate.
+    outgoing.ensureSize (outgoingReserve);
+
     // A note that was sounding when the audio was prepared again.
     const auto owedNote = pendingOffNote.exchange (-1, std::memory_order_acq_rel);
     if (owedNote >= 0)

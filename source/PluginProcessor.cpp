@@ -81,7 +81,7 @@ QuillonProcessor::QuillonProcessor()
         jassert (rawValues[(size_t) index] != nullptr && rangedParameters[(size_t) index] != nullptr);
     }
 
-    outgoing.ensureSize (65536);
+    outgoing.ensureSize (outgoingReserve);
 }
 
 QuillonProcessor::~QuillonProcessor() = default;

@@ -161,6 +161,8 @@ private:
     std::array<std::atomic<float>*, parameterCount> rawValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
 
+    // Room for about 7,000 generated events per block without allocating.
+    static constexpr size_t outgoingReserve = 65536;
     juce::MidiBuffer outgoing;
     std::atomic<int> soundingNote { -1 };
     std::atomic<int> soundingChannel { 1 };
