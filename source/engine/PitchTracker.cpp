@@ -62,14 +62,11 @@ namespace
         return addPartialSums (partial);
     }
 
-    // Differences and their squares in float, summed in double. This loop is
-    // nearly all of the tracker's cost, so it is also built for AVX2 and the
-    // processor's own kind is chosen when the program loads; both give the
-    // same sums, since the partial sums are the same.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-    __attribute__ ((target_clones ("avx2", "default")))
+    // Differences and their squares in float, summed in double.
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
 #endif
-    double sumOfSquaredDifferences (const float* newer, const float* older)
+    inline double squaredDifferenceSum (const float* newer, const float* older)
     {
         double partial[partialSums] {};
 
@@ -82,6 +79,34 @@ namespace
 
         return addPartialSums (partial);
     }
+
+    // This loop is nearly all of the tracker's cost, so on x86 it is also built
+    // for AVX2 and used where the processor has it; both give the same sums,
+    // since the partial sums are the same. The choice is made once, when the
+    // program loads, without the loader's indirect functions, which sanitizers
+    // and some hosts do not take well.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx2"))) double squaredDifferenceSumAvx2 (const float* newer, const float* older)
+    {
+        return squaredDifferenceSum (newer, older);
+    }
+
+    const bool cpuHasAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+
+    double sumOfSquaredDifferences (const float* newer, const float* older)
+    {
+        return cpuHasAvx2 ? squaredDifferenceSumAvx2 (newer, older) : squaredDifferenceSum (newer, older);
+    }
+#else
+    double sumOfSquaredDifferences (const float* newer, const float* older)
+    {
+        return squaredDifferenceSum (newer, older);
+    }
+#endif
 }
 
 void PitchTracker::prepare (double newSampleRate)
