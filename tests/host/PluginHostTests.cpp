@@ -1,7 +1,13 @@
+#include "AllocationCounter.h"
+#include "AudioCallChecks.h"
+#include "GuitarSignal.h"
+#include "MidiBurst.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -276,6 +282,92 @@ TEST_P (LoadedPlugin, AStateSavedByOneInstanceRestoresEveryParameterInAnother)
     for (int index = 0; index < parameters.size(); ++index)
         EXPECT_NEAR (restored[index]->getValue(), parameters[index]->getValue(), 1.0e-6f)
             << parameters[index]->getName (100) << " was not restored";
+}
+
+// The soak's checks through the real wrappers: a few seconds of guitar with
+// NaN and clipped stretches, MIDI bursts, changing block sizes, parameter
+// moves, re-preparing at other rates, and a panic at the end.
+TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
+{
+    constexpr int largestBlock = 2048;
+    constexpr uint32_t seed = 11;
+    SoakRandom random (seed);
+    GuitarSignal guitar (seed + 1);
+    MidiBurst burst (seed + 2);
+    fretlark::test::AudioCallChecks checks;
+    juce::AudioBuffer<float> storage (2, largestBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 16);
+    const auto parameters = ourParameters();
+    double audioSeconds = 0.0, rate = 48000.0;
+    long allocations = 0;
+
+    const auto prepare = [&] (double newRate)
+    {
+        rate = newRate;
+        instance->releaseResources();
+        instance->setRateAndBufferSizeDetails (rate, largestBlock);
+        instance->prepareToPlay (rate, largestBlock);
+        guitar.setSampleRate (rate);
+    };
+
+    const auto call = [&] (int numSamples, bool withInput)
+    {
+        juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, numSamples);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            float left = 0.0f, right = 0.0f;
+            if (withInput)
+                guitar.next (left, right);
+            buffer.setSample (0, n, left);
+            buffer.setSample (1, n, right);
+        }
+
+        // The closing call is silent and sends All Notes Off.
+        midi.clear();
+        if (! withInput)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        else if (random.chance (0.2))
+            burst.add (midi, random.chance (0.1) ? random.integer (200, 2000) : random.integer (1, 20), numSamples, { -1, -1, -1, -1 });
+
+        const auto start = std::chrono::steady_clock::now();
+        fretlark::test::startCountingAllocations();
+        instance->processBlock (buffer, midi);
+        const auto counted = fretlark::test::stopCountingAllocations();
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+        allocations += counted;
+        audioSeconds += numSamples / rate;
+        return checks.afterCall (buffer, 2, midi, seconds);
+    };
+
+    prepare (48000.0);
+    while (audioSeconds < 6.0)
+    {
+        if (random.chance (0.02))
+            prepare (random.chance (0.5) ? 44100.0 : 96000.0);
+        if (random.chance (0.05))
+        {
+            auto* parameter = parameters[random.integer (0, parameters.size() - 1)];
+            if (! isSavedAsOff (*parameter))
+                parameter->setValueNotifyingHost ((float) random.real (0.0, 1.0));
+        }
+
+        const auto numSamples = random.chance (0.02) ? 0 : random.integer (1, largestBlock);
+        const auto fault = call (numSamples, true);
+        ASSERT_TRUE (fault.empty()) << "call " << checks.calls - 1 << ", " << numSamples << " samples at " << rate << " Hz: " << fault;
+    }
+
+    const auto fault = call (256, false);
+    EXPECT_TRUE (fault.empty()) << fault;
+    EXPECT_TRUE (checks.keptNoteDiscipline());
+    EXPECT_TRUE (checks.endsWithNoNoteSounding()) << "after a panic";
+    // Printed, not asserted: the framework's hosting and wrappers allocate in
+    // their own audio paths (parameter queues, MIDI event lists), which the
+    // count here cannot tell from ours; the soak counts the processor alone.
+    std::cout << GetParam().formatName << ": " << checks.calls << " calls, " << audioSeconds << " s of audio, "
+              << checks.events.size() << " generated events, slowest call " << checks.slowestCallSeconds * 1000.0
+              << " ms, " << allocations << " allocations in host and wrapper together" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,
