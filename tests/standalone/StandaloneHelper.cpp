@@ -1,0 +1,152 @@
+#include "PluginProcessor.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <iostream>
+
+// The standalone test's helper: writes a settings file whose saved state has
+// the filter cutoff changed, reads the cutoff back from a settings file, and
+// closes the application's window as a window manager would.
+namespace
+{
+constexpr const char* usage =
+    "usage: standalone_helper write-settings FILE CUTOFF | read-cutoff FILE | intern-atoms | close-window TITLE";
+
+int writeSettings (const juce::File& file, float cutoff)
+{
+    QuillonProcessor processor;
+    processor.set (QuillonProcessor::cutoff, cutoff);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    juce::PropertiesFile settings (file, {});
+    settings.setValue ("filterState", state.toBase64Encoding());
+    return settings.saveIfNeeded() ? 0 : 1;
+}
+
+int readCutoff (const juce::File& file)
+{
+    juce::PropertiesFile settings (file, {});
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")) || state.getSize() == 0)
+    {
+        std::cerr << file.getFullPathName() << " holds no saved plug-in state" << std::endl;
+        return 1;
+    }
+
+    QuillonProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    std::cout << processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::cutoff))->load() << std::endl;
+    return 0;
+}
+
+// The framework names its windows by WM_NAME in UTF-8, which XFetchName does not read.
+juce::String windowTitle (Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    juce::String title;
+    if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 1024, False,
+                            AnyPropertyType, &type, &format, &count, &after, &data) == Success && data != nullptr)
+    {
+        title = juce::String::fromUTF8 ((const char*) data, (int) count);
+        XFree (data);
+    }
+    return title;
+}
+
+Window findWindow (Display* display, Window window, const juce::String& title)
+{
+    if (windowTitle (display, window) == title)
+        return window;
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            found = findWindow (display, children[i], title);
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
+}
+
+// With no window manager the manager's atoms do not exist, and the framework
+// only looks them up: without them it cannot recognise WM_DELETE_WINDOW. On
+// a server that does not reset, interning them before the application starts
+// stands in for the manager.
+int internAtoms()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 1;
+
+    const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                          "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" };
+    for (const auto* name : names)
+        XInternAtom (display, name, False);
+
+    XCloseDisplay (display);
+    return 0;
+}
+
+// Prints the window's size and asks it to close with WM_DELETE_WINDOW, which
+// the framework treats as the close button.
+int closeWindow (const juce::String& title)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::cerr << "no X display" << std::endl;
+        return 1;
+    }
+
+    const auto window = findWindow (display, DefaultRootWindow (display), title);
+    if (window == 0)
+    {
+        std::cerr << "no window titled \"" << title << "\"" << std::endl;
+        XCloseDisplay (display);
+        return 1;
+    }
+
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, window, &attributes);
+    std::cout << "window \"" << title << "\" " << attributes.width << " x " << attributes.height
+              << (attributes.map_state == IsViewable ? ", shown" : ", not shown") << std::endl;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+    XCloseDisplay (display);
+    return attributes.map_state == IsViewable ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    const juce::StringArray arguments (argv + 1, argc - 1);
+
+    if (arguments.size() == 3 && arguments[0] == "write-settings")
+        return writeSettings (juce::File (arguments[1]), arguments[2].getFloatValue());
+    if (arguments.size() == 2 && arguments[0] == "read-cutoff")
+        return readCutoff (juce::File (arguments[1]));
+    if (arguments.size() == 1 && arguments[0] == "intern-atoms")
+        return internAtoms();
+    if (arguments.size() == 2 && arguments[0] == "close-window")
+        return closeWindow (arguments[1]);
+
+    std::cerr << usage << std::endl;
+    return 2;
+}
