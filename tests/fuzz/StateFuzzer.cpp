@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace
@@ -37,7 +38,7 @@ Harness& harness()
 void checkUnchanged (const PlainValues& before, const PlainValues& after)
 {
     for (int index = 0; index < P::parameterCount; ++index)
-        if (after[(size_t) index] != before[(size_t) index])
+        if (std::memcmp (&after[(size_t) index], &before[(size_t) index], sizeof (float)) != 0)
             fail ("a refused state changed a parameter", (P::Parameter) index);
 }
 
@@ -66,6 +67,10 @@ void checkAppliedState (QuillonProcessor& processor, const PlainValues& after)
     checkUnchanged (after, plainValues (processor));
 }
 } // namespace
+
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
