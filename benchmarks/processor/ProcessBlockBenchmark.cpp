@@ -1,6 +1,7 @@
 #include "BenchmarkSupport.h"
 #include "PluginProcessor.h"
 
+#include <map>
 #include <memory>
 
 namespace
@@ -11,24 +12,33 @@ using fretlark::benchmarks::reportPerInputSample;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-const std::vector<float>& phrase()
+// The plucked phrase at each rate, made once.
+const std::vector<float>& phraseAt (double rate)
 {
-    static const auto samples = fretlark::benchmarks::pluckedPhrase (sampleRate, 0.4, 0.1);
+    static std::map<double, std::vector<float>> phrases;
+    auto& samples = phrases[rate];
+    if (samples.empty())
+        samples = fretlark::benchmarks::pluckedPhrase (rate, 0.4, 0.1);
     return samples;
 }
 
-// The real processor in guitar mode with MIDI output on: 512-sample stereo
-// blocks of plucked strings, as a host delivers them.
+const std::vector<float>& phrase() { return phraseAt (sampleRate); }
+
+// The real processor in guitar mode with MIDI output on: stereo blocks of
+// plucked strings, as a host delivers them, at the rate in Hz and the block
+// size given as the two arguments.
 void processBlockInGuitarMode (benchmark::State& state)
 {
+    const auto rate = (double) state.range (0);
+    const auto size = (int) state.range (1);
     juce::ScopedJuceInitialiser_GUI framework;
     auto processor = std::make_unique<QuillonProcessor>();
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->setRateAndBufferSizeDetails (rate, size);
+    processor->prepareToPlay (rate, size);
 
-    const auto& samples = phrase();
-    const auto blocks = samples.size() / blockSize;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto& samples = phraseAt (rate);
+    const auto blocks = samples.size() / (size_t) size;
+    juce::AudioBuffer<float> buffer (2, size);
     juce::MidiBuffer midi;
     long events = 0;
     const double start = cpuSeconds();
@@ -37,14 +47,15 @@ void processBlockInGuitarMode (benchmark::State& state)
         for (size_t block = 0; block < blocks; ++block)
         {
             for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, samples.data() + block * blockSize, blockSize);
+                buffer.copyFrom (channel, 0, samples.data() + block * (size_t) size, size);
             midi.clear();
             processor->processBlock (buffer, midi);
             events += midi.getNumEvents();
         }
 
     state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
-    reportPerInputSample (state, (double) state.iterations() * (double) (blocks * blockSize), sampleRate, cpuSeconds() - start);
+    state.counters["processor_bytes"] = (double) sizeof (QuillonProcessor);
+    reportPerInputSample (state, (double) state.iterations() * (double) (blocks * (size_t) size), rate, cpuSeconds() - start);
 }
 
 // Baseline: the engine's per-sample work alone on the same signal, without the
@@ -70,7 +81,9 @@ void engineStepsAlone (benchmark::State& state)
     reportPerInputSample (state, (double) state.iterations() * (double) length, sampleRate, cpuSeconds() - start);
 }
 
-BENCHMARK (processBlockInGuitarMode);
+BENCHMARK (processBlockInGuitarMode)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 128, 512, 2048 } });
 BENCHMARK (engineStepsAlone);
 
 } // namespace
