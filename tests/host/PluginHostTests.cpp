@@ -287,6 +287,49 @@ TEST_P (LoadedPlugin, AStateSavedByOneInstanceRestoresEveryParameterInAnother)
 // The soak's checks through the real wrappers: a few seconds of guitar with
 // NaN and clipped stretches, MIDI bursts, changing block sizes, parameter
 // moves, re-preparing at other rates, and a panic at the end.
+TEST_P (LoadedPlugin, PlaysAnIncomingNoteAndSendsItOutAtItsSample)
+{
+    constexpr int blockSize = 512;
+    instance->setRateAndBufferSizeDetails (48000.0, blockSize);
+    instance->prepareToPlay (48000.0, blockSize);
+
+    for (auto* parameter : ourParameters())
+        if (parameter->getName (100) == "Control source")
+            parameter->setValueNotifyingHost (1.0f); // MIDI input
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    bool noteSent = false, synthSounded = false;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        midi.clear();
+        if (block == 2)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+        instance->processBlock (buffer, midi);
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            if (message.isNoteOn() && message.getNoteNumber() == 60)
+            {
+                noteSent = true;
+                EXPECT_EQ (block, 2);
+                EXPECT_EQ (metadata.samplePosition, 10) << "the note-on left at another sample";
+                EXPECT_EQ (message.getVelocity(), 100);
+            }
+        }
+
+        if (block == 2)
+            synthSounded = buffer.getMagnitude (0, 10, blockSize - 10) > 0.001f;
+    }
+
+    EXPECT_TRUE (noteSent) << "no note-on came back through the " << GetParam().formatName << " wrapper";
+    EXPECT_TRUE (synthSounded) << "the synth did not play the incoming note";
+    instance->releaseResources();
+}
+
 TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
 {
     constexpr int largestBlock = 2048;
