@@ -78,6 +78,18 @@ struct TimedEvent
     Event event;
 };
 
+// The events of one type, in order.
+inline std::vector<TimedEvent> eventsOfType (const std::vector<TimedEvent>& events, int type)
+{
+    std::vector<TimedEvent> result;
+
+    for (const auto& e : events)
+        if (e.event.type == type)
+            result.push_back (e);
+
+    return result;
+}
+
 // Every note-on is answered by exactly one note-off on its channel before the
 // next note-on, and every note-off is followed at once by a centred bend.
 inline ::testing::AssertionResult followsNoteDiscipline (const std::vector<TimedEvent>& events)
@@ -212,16 +224,7 @@ public:
         return result;
     }
 
-    std::vector<TimedEvent> eventsOfType (int type) const
-    {
-        std::vector<TimedEvent> result;
-
-        for (const auto& e : events)
-            if (e.event.type == type)
-                result.push_back (e);
-
-        return result;
-    }
+    std::vector<TimedEvent> eventsOfType (int type) const { return test::eventsOfType (events, type); }
 
     Engine engine;
     Controls controls;

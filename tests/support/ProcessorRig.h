@@ -134,14 +134,7 @@ public:
 
     void set (QuillonProcessor::Parameter parameter, float plainValue) { processor->set (parameter, plainValue); }
 
-    std::vector<TimedEvent> eventsOfType (int type) const
-    {
-        std::vector<TimedEvent> result;
-        for (const auto& e : events)
-            if (e.event.type == type)
-                result.push_back (e);
-        return result;
-    }
+    std::vector<TimedEvent> eventsOfType (int type) const { return quillon::test::eventsOfType (events, type); }
 
     float plain (QuillonProcessor::Parameter parameter) const
     {
