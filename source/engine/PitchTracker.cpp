@@ -116,6 +116,13 @@ void PitchTracker::prepare (double newSampleRate)
     reset();
 }
 
+double PitchTracker::analysedRate() const
+{
+    // Below 12 kHz nothing is decimated, so the ring holds samples at the
+    // input's own rate.
+    return std::min (sampleRate, analysisRate);
+}
+
 void PitchTracker::reset()
 {
     std::fill (std::begin (ring), std::end (ring), 0.0f);
@@ -168,12 +175,13 @@ bool PitchTracker::filterAndDecimate (float limitedSample)
     lowpass1 += lowpassCoefficient * (withoutDc - lowpass1);
     lowpass2 += lowpassCoefficient * (lowpass1 - lowpass2);
 
-    decimationPhase += analysisRate / sampleRate;
+    // Below 12 kHz every input sample becomes one decimated sample; the step
+    // is kept at 1 there so that the phase does not grow without end.
+    decimationPhase += std::min (1.0, analysisRate / sampleRate);
 
     if (decimationPhase < 1.0)
         return false;
 
-    // Once only: below 12 kHz every input sample becomes one decimated sample.
     decimationPhase -= 1.0;
     return true;
 }
@@ -195,8 +203,9 @@ PitchTracker::LagRange PitchTracker::lagRangeFor (int lowestNote, int highestNot
 
     // A semitone of margin on both sides; never further back than the history
     // behind the window reaches.
-    const int lagForLowest = (int) std::ceil (analysisRate / noteFrequency (lo - 1));
-    const int lagForHighest = (int) std::floor (analysisRate / noteFrequency (hi + 1));
+    const double rate = analysedRate();
+    const int lagForLowest = (int) std::ceil (rate / noteFrequency (lo - 1));
+    const int lagForHighest = (int) std::floor (rate / noteFrequency (hi + 1));
     const int storedLags = std::min (history, ringSize - 1) - windowSize;
 
     return { lo, hi,
@@ -252,7 +261,7 @@ PitchTracker::Result PitchTracker::pickPitch (const LagRange& range, float requi
                           : 0.0f;
 
     const float period = (float) lag + shift;
-    const auto pitch = (float) (69.0 + 12.0 * std::log2 ((analysisRate / period) / 440.0));
+    const auto pitch = (float) (69.0 + 12.0 * std::log2 ((analysedRate() / period) / 440.0));
     const bool voiced = std::isfinite (pitch)
                      && (float) range.lowestNote - 0.5f <= pitch
                      && pitch <= (float) range.highestNote + 0.5f;

@@ -3,9 +3,9 @@
 namespace quillon
 {
 
-// Monophonic pitch tracker for a clean guitar: decimates to 12 kHz and every
-// 4 ms analyses the newest 256 samples with a cumulative-mean-normalised
-// difference function.
+// Monophonic pitch tracker for a clean guitar: decimates to 12 kHz (below
+// that, takes the input as it is) and every 48 decimated samples analyses the
+// newest 256 with a cumulative-mean-normalised difference function.
 class PitchTracker
 {
 public:
@@ -46,6 +46,7 @@ private:
         int lowestNote, highestNote, shortestLag, longestLag;
     };
 
+    double analysedRate() const;
     bool filterAndDecimate (float limitedSample);
     int storeDecimatedSample();
     LagRange lagRangeFor (int lowestNote, int highestNote, int history) const;

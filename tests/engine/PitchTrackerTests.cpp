@@ -249,7 +249,8 @@ TEST_P (PitchTrackerSine, VoicedFromTheFirstLagRangeThatHoldsThePeriodWithinBudg
 // there, 7.6 Hz at 48 kHz). A period that falls between lags leaves the dip
 // short of zero (E4 is 36.4 lags: confidence 0.9976), and over short periods
 // (18, 12 and 24 lags) the parabola is a few cents off.
-// Below 12 kHz the analysis still assumes 12 kHz: 110 Hz at 8 kHz reads as 165 Hz.
+// Below 12 kHz the input is analysed at its own rate, so the window spans
+// more time and a period fewer lags (110 Hz: 72.7 lags at 8 kHz, E5 12.1).
 INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerSine,
                           ::testing::Values (SineCase { "A2at48k", 48000.0, 110.0, 88, 45.0, 384, 2.0, 0.998f },
                                              SineCase { "A2at44k1", 44100.0, 110.0, 88, 45.0, 384, 2.0, 0.998f },
@@ -259,8 +260,13 @@ INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerSine,
                                              SineCase { "E5at96k", 96000.0, frequencyOf (76.0), 88, 76.0, 288, 3.0, 0.997f },
                                              SineCase { "OneKilohertzInRange", 48000.0, 1000.0, 88, noteOf (1000.0), 288, 7.0, 0.998f },
                                              SineCase { "OneKilohertzAboveRangeReadsOctaveBelow", 48000.0, 1000.0, 72, noteOf (500.0), 288, 7.0, 0.998f },
-                                             SineCase { "A2at8kReadsAsE3", 8000.0, 110.0, 88, noteOf (165.0), 336, 2.0, 0.998f },
-                                             SineCase { "A2at11k025", 11025.0, 110.0, 88, noteOf (110.0 * 12000.0 / 11025.0), 384, 2.0, 0.998f }),
+                                             SineCase { "A2at8k", 8000.0, 110.0, 88, 45.0, 336, 2.0, 0.998f },
+                                             SineCase { "E2at8k", 8000.0, frequencyOf (40.0), 88, 40.0, 384, 2.0, 0.998f },
+                                             SineCase { "E4at8k", 8000.0, frequencyOf (64.0), 88, 64.0, 288, 3.0, 0.997f },
+                                             SineCase { "A2at11k025", 11025.0, 110.0, 88, 45.0, 384, 2.0, 0.998f },
+                                             SineCase { "D2at11k025", 11025.0, frequencyOf (38.0), 88, 38.0, 432, 2.0, 0.998f },
+                                             SineCase { "E4at11k025", 11025.0, frequencyOf (64.0), 88, 64.0, 336, 3.0, 0.996f },
+                                             SineCase { "E5at8k", 8000.0, frequencyOf (76.0), 88, 76.0, 288, 7.0, 0.997f }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -297,16 +303,26 @@ TEST_P (PitchTrackerPluck, PluckedStringTracksWithinBudgetThenFallsSilent)
     }
 }
 
+std::string pluckCaseName (const ::testing::TestParamInfo<std::tuple<double, double>>& info)
+{
+    return std::to_string ((int) std::get<1> (info.param)) + "HzAt" + std::to_string ((int) std::get<0> (info.param));
+}
+
 // Open strings and the 12th fret of the top string, at the usual rates. At
 // 96 kHz the same loop damps its harmonics only half as fast, and so bright a
 // string can be read an octave low when its period falls between lags.
 INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerPluck,
                           ::testing::Combine (::testing::Values (44100.0, 48000.0),
                                               ::testing::Values (82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 659.26)),
-                          [] (const auto& info)
-                          {
-                              return std::to_string ((int) std::get<1> (info.param)) + "HzAt" + std::to_string ((int) std::get<0> (info.param));
-                          });
+                          pluckCaseName);
+
+// Below 12 kHz the input is analysed at its own rate. The 12th fret is left
+// out there: at 8 kHz its period is 12.5 lags, where the parabola alone is
+// 6 cents off (see the sines above).
+INSTANTIATE_TEST_SUITE_P (PitchTrackerLowRate, PitchTrackerPluck,
+                          ::testing::Combine (::testing::Values (8000.0, 11025.0),
+                                              ::testing::Values (82.41, 110.0, 146.83, 196.0, 246.94, 329.63)),
+                          pluckCaseName);
 
 //==============================================================================
 struct SilenceCase
