@@ -37,6 +37,7 @@ void Engine::prepare (double newSampleRate)
 
     fastLevel = slowLevel = peakLevel = 0.0f;
     envelope = 0.0f;
+    playedGain = 0.0f;
     currentHz = targetHz = 110.0f;
     wheelBend = 0.0f;
 

@@ -156,6 +156,8 @@ public:
     float slowLevel = 0.0f;
     float peakLevel = 0.0f;
     float envelope = 0.0f;
+    float playedLevel = 0.7f; // noteLevel as the voice plays it, gliding after a change
+    float playedGain = 0.0f; // envelope x playedLevel of the voice's last sample
     float currentHz = 110.0f, targetHz = 110.0f;
     float wheelBend = 0.0f;
 
@@ -214,12 +216,13 @@ private:
     double arpeggioStepLength (const Controls& controls) const;
     void updateGlideTarget (const Controls& controls);
     void followEnvelope (const Controls& controls);
+    void followNoteLevel();
     void glide (const Controls& controls);
     void updateFilterCoefficients (const Controls& controls);
     float filter (float w);
 
     Smoothing fastAttack, fastRelease, slowFollower;
-    Smoothing envelopeAttack, envelopeRelease, glideFollower;
+    Smoothing envelopeAttack, envelopeRelease, glideFollower, levelFollower;
 };
 
 } // namespace quillon

@@ -75,6 +75,7 @@ void Engine::reset (Sink&& sink, bool panic)
     inputNote = -1;
     gate = false;
     envelope = 0.0f;
+    playedGain = 0.0f;
     filterS1 = filterS2 = 0.0;
 
     std::fill (std::begin (heldVelocity), std::end (heldVelocity), 0);

@@ -61,6 +61,7 @@ float Engine::oscillator (double& phase, float hz, int shape)
 float Engine::synthSample (const Controls& controls)
 {
     followEnvelope (controls);
+    followNoteLevel();
     glide (controls);
 
     const float f1 = std::clamp (currentHz, 15.0f, (float) (0.2 * sampleRate));
@@ -74,7 +75,8 @@ float Engine::synthSample (const Controls& controls)
     const float low = filter ((o1 * (1.0f - controls.blend) + o2 * controls.blend) * 0.4f);
 
     const float s = std::tanh ((1.0f + 12.0f * controls.drive) * low) / (1.0f + 1.8f * controls.drive)
-                    * envelope * noteLevel;
+                    * envelope * playedLevel;
+    playedGain = envelope * playedLevel;
 
     if (! std::isfinite (s))
     {
@@ -92,6 +94,21 @@ void Engine::followEnvelope (const Controls& controls)
     auto& follower = target > envelope ? envelopeAttack : envelopeRelease;
     const float milliseconds = target > envelope ? controls.attackMs : controls.releaseMs;
     envelope += (target - envelope) * follower.coefficient (sampleRate, std::max (milliseconds * 0.001, 0.001));
+}
+
+void Engine::followNoteLevel()
+{
+    // A legato change or a re-pick sets a new level while the envelope stays
+    // open; gliding to it over a few milliseconds keeps the output from
+    // stepping. Out of silence nothing can click, and a note starts at its own
+    // level as the envelope rises.
+    constexpr float silentGain = 1.0e-4f;
+    constexpr double levelGlideSeconds = 0.002;
+
+    if (playedGain < silentGain)
+        playedLevel = noteLevel;
+    else
+        playedLevel += (noteLevel - playedLevel) * levelFollower.coefficient (sampleRate, levelGlideSeconds);
 }
 
 void Engine::glide (const Controls& controls)
