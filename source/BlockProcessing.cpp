@@ -112,14 +112,14 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     inputLevel.store (juce::jmax (inputPeak, inputLevel.load (std::memory_order_acquire) * 0.85f),
                       std::memory_order_release);
 
-    midi.swapWith (outgoing);
+    endMidiBlock (midi);
 }
 
 void QuillonProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     beginMidiBlock();
     engine.reset (sinkAt (0), false);
-    midi.swapWith (outgoing);
+    endMidiBlock (midi);
 
     // A mono guitar is heard on both sides.
     if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() >= 2 && buffer.getNumChannels() >= 2

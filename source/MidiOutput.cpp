@@ -82,12 +82,6 @@ void QuillonProcessor::beginMidiBlock()
 {
     outgoing.clear();
 
-    // Every block ends by swapping this buffer with the host's, so it may now
-    // hold the host's storage, with less room. It is enlarged here, at the
-    // first block after the trade, and keeps its room from then on; otherwise
-    // the first crowded block of a show would allocate.
-    outgoing.ensureSize (outgoingReserve);
-
     // A note that was sounding when the audio was prepared again.
     const auto owedNote = pendingOffNote.exchange (-1, std::memory_order_acq_rel);
     if (owedNote >= 0)
@@ -96,6 +90,21 @@ void QuillonProcessor::beginMidiBlock()
         emit ({ Event::noteOff, owedChannel, owedNote, 0 }, 0);
         emit ({ Event::pitchBend, owedChannel, 0, quillon::Engine::centreBend }, 0);
     }
+}
+
+void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
+{
+    // The host's buffer leaves holding exactly this block's events, by a trade
+    // of storage: nothing is copied, and nothing grows on the audio thread. A
+    // host keeps its buffer from block to block, so from the second block on it
+    // hands back the reserve it was lent and our two reserves take turns. Any
+    // storage of the host's own (at the first block, or after the host replaced
+    // its buffer) is set aside in place of the spare, whose room we go on with.
+    const bool hostHoldsOurs = lentStorage != nullptr && hostMidi.data.begin() == lentStorage;
+    lentStorage = outgoing.data.begin();
+    hostMidi.swapWith (outgoing);
+    if (! hostHoldsOurs)
+        outgoing.swapWith (spareOutgoing);
 }
 
 bool QuillonProcessor::beginTakeBlock (float blockTempo)

@@ -82,6 +82,7 @@ QuillonProcessor::QuillonProcessor()
     }
 
     outgoing.ensureSize (outgoingReserve);
+    spareOutgoing.ensureSize (outgoingReserve);
 }
 
 QuillonProcessor::~QuillonProcessor() = default;

@@ -145,6 +145,7 @@ private:
 
     // Block boundaries of the MIDI output and the take.
     void beginMidiBlock();
+    void endMidiBlock (juce::MidiBuffer& hostMidi);
     bool beginTakeBlock (float blockTempo);
     void endTakeBlock (bool recording, int numSamples);
 
@@ -161,9 +162,12 @@ private:
     std::array<std::atomic<float>*, parameterCount> rawValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
 
-    // Room for about 7,000 generated events per block without allocating.
+    // Room for about 7,000 generated events per block without allocating, in
+    // two reserves that take turns with the host (see endMidiBlock).
     static constexpr size_t outgoingReserve = 65536;
     juce::MidiBuffer outgoing;
+    juce::MidiBuffer spareOutgoing;
+    const juce::uint8* lentStorage = nullptr;
     std::atomic<int> soundingNote { -1 };
     std::atomic<int> soundingChannel { 1 };
     std::atomic<int> pendingOffNote { -1 };

@@ -97,15 +97,7 @@ TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterCha
 
     AudioThreadHost host (*processor);
 
-    // Warm-up: the host's buffer and ours trade storage at every swap, so both
-    // reach their working size in the first blocks.
-    for (int block = 0; block < 4; ++block)
-    {
-        host.fillFlood (block);
-        host.fillAudio (block);
-        processor->processBlock (host.audio, host.midi);
-    }
-
+    // Counted from the very first call: there is no warm-up to allow for.
 #if FRETLARK_SANITIZED
     constexpr int measuredBlocks = 30; // the sanitizer only watches the threads
 #else
@@ -139,54 +131,61 @@ TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterCha
 
 namespace
 {
-// The framework's VST3 wrapper reserves 2,048 bytes for its MIDI buffer and
-// swaps storage with us every block. A show that starts quietly and later
-// floods must not allocate when the flood comes.
-TEST (RealTimeSafety, AHostWithASmallMidiBufferSeesNoAllocationWhenAFloodComesMidShow)
+// The framework's VST3 wrapper reserves 2,048 bytes for its MIDI buffer, its
+// LV2 wrapper 8,192; a host may also hand a buffer that has no storage yet. A
+// show that starts quietly and later floods must allocate neither in its first
+// blocks nor when the flood comes.
+TEST (RealTimeSafety, AHostWithASmallMidiBufferSeesNoAllocationFromTheFirstBlockNorWhenAFloodComes)
 {
-    auto processor = std::make_unique<QuillonProcessor>();
-    processor->prepareToPlay (48000.0, 512);
-    processor->set (QuillonProcessor::source, 1.0f);
-
-    juce::AudioBuffer<float> audio (2, 512);
-    juce::MidiBuffer midi;
-    midi.ensureSize (2048);
-
-    const auto callCountingAllocations = [&]
+    for (const size_t hostReserve : { (size_t) 0, (size_t) 2048, (size_t) 8192 })
     {
-        audio.clear();
-        fretlark::test::startCountingAllocations();
-        processor->processBlock (audio, midi);
-        return fretlark::test::stopCountingAllocations();
-    };
+        SCOPED_TRACE (testing::Message() << "host buffer reserving " << hostReserve << " bytes");
 
-    // The first two blocks complete the trade of storage with the host.
-    for (int block = 0; block < 2; ++block)
-    {
-        midi.clear();
-        callCountingAllocations();
+        auto processor = std::make_unique<QuillonProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+        processor->set (QuillonProcessor::source, 1.0f);
+
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (hostReserve);
+
+        const auto callCountingAllocations = [&]
+        {
+            audio.clear();
+            fretlark::test::startCountingAllocations();
+            processor->processBlock (audio, midi);
+            return fretlark::test::stopCountingAllocations();
+        };
+
+        long firstAllocations = 0;
+        for (int block = 0; block < 2; ++block)
+        {
+            midi.clear();
+            firstAllocations += callCountingAllocations();
+        }
+
+        long quietAllocations = 0;
+        for (int block = 0; block < 20; ++block)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block, (juce::uint8) 90), 10);
+            quietAllocations += callCountingAllocations();
+        }
+
+        long floodAllocations = 0, floodEvents = 0;
+        for (int block = 0; block < 2; ++block)
+        {
+            midi.clear();
+            for (int key = 0; key < 400; ++key)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 30 + key % 60, (juce::uint8) 100), key);
+            floodAllocations += callCountingAllocations();
+            floodEvents += midi.getNumEvents();
+        }
+
+        EXPECT_EQ (firstAllocations, 0) << "processBlock allocated in the first blocks";
+        EXPECT_EQ (quietAllocations, 0) << "processBlock allocated in the quiet blocks";
+        EXPECT_EQ (floodAllocations, 0) << "processBlock allocated when the flood came";
+        EXPECT_GT (floodEvents, 2 * 8192 / 9) << "the flood's MIDI fitted the host's buffer, so it tested too little";
     }
-
-    long quietAllocations = 0;
-    for (int block = 0; block < 20; ++block)
-    {
-        midi.clear();
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block, (juce::uint8) 90), 10);
-        quietAllocations += callCountingAllocations();
-    }
-
-    long floodAllocations = 0, floodEvents = 0;
-    for (int block = 0; block < 2; ++block)
-    {
-        midi.clear();
-        for (int key = 0; key < 400; ++key)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 30 + key % 60, (juce::uint8) 100), key);
-        floodAllocations += callCountingAllocations();
-        floodEvents += midi.getNumEvents();
-    }
-
-    EXPECT_EQ (quietAllocations, 0) << "processBlock allocated in the quiet blocks";
-    EXPECT_EQ (floodAllocations, 0) << "processBlock allocated when the flood came";
-    EXPECT_GT (floodEvents, 2 * 2048 / 9) << "the flood's MIDI fitted the host's buffer, so it tested too little";
 }
 } // namespace
