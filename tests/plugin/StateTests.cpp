@@ -174,7 +174,7 @@ TEST (StateLoading, RestoresEverySettingInAFreshProcessorWithHoldAndRecordOff)
 
 TEST (StateLoading, AStateSavedByVersion011StillLoads)
 {
-    const auto fixture = juce::File (__FILE__).getParentDirectory().getSiblingFile ("fixtures").getChildFile ("fretlark-0.1.1-state.bin");
+    const auto fixture = juce::File (FRETLARK_TEST_FIXTURES).getChildFile ("fretlark-0.1.1-state.bin");
     juce::MemoryBlock saved;
     ASSERT_TRUE (fixture.loadFileAsData (saved)) << "missing fixture " << fixture.getFullPathName();
 
