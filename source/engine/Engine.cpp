@@ -166,14 +166,24 @@ int Engine::arpeggioOffset (const Controls& controls) const
     return controls.arp ? arpeggio[arpStep] : 0;
 }
 
+float Engine::pickStrength (float sensitivity, float peak)
+{
+    return std::clamp (std::sqrt (sensitivity * std::max (peak, 0.0f) / 0.35f), 0.05f, 1.0f);
+}
+
+int Engine::velocityOf (float level)
+{
+    return roundLimited (level * 127.0f, 1, 127);
+}
+
 float Engine::pickLevel (const Controls& controls) const
 {
-    return std::clamp (std::sqrt (controls.sensitivity * std::max (peakLevel, 0.0f) / 0.35f), 0.05f, 1.0f);
+    return pickStrength (controls.sensitivity, peakLevel);
 }
 
 int Engine::velocity() const
 {
-    return roundLimited (noteLevel * 127.0f, 1, 127);
+    return velocityOf (noteLevel);
 }
 
 double Engine::arpeggioStepLength (const Controls& controls) const

@@ -108,6 +108,11 @@ public:
     // The synth voice: one mono sample.
     float synthSample (const Controls& controls);
 
+    // The note level (0.05 .. 1) that a pick peaking at this input level gets,
+    // and the MIDI velocity of a level; offline transcription shares the curve.
+    static float pickStrength (float sensitivity, float peak);
+    static int velocityOf (float level);
+
     // Stores the note and its velocity for the editor.
     void publish();
 

@@ -1,0 +1,89 @@
+#include "DifferenceFunction.h"
+#include "Phrase.h"
+#include "Transcriber.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace fretlark;
+
+// One analysis's difference function at 12 kHz over the default note range,
+// by transform and by the plain double loop it replaces.
+constexpr int window = 240, maxLag = 309;
+
+std::vector<float> analysisSpan()
+{
+    std::vector<float> samples (window + maxLag);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (float) (0.6 * std::sin (0.057 * (double) i) + 0.3 * std::sin (0.171 * (double) i));
+    return samples;
+}
+
+void differenceFunctionByTransform (benchmark::State& state)
+{
+    const auto samples = analysisSpan();
+    transcription::DifferenceFunction function (window, maxLag);
+    std::vector<float> difference (maxLag + 1);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (function.compute (samples.data(), difference.data()));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (differenceFunctionByTransform);
+
+void differenceFunctionDirectBaseline (benchmark::State& state)
+{
+    const auto samples = analysisSpan();
+    std::vector<float> difference (maxLag + 1);
+    for (auto _ : state)
+    {
+        for (int tau = 1; tau <= maxLag; ++tau)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < window; ++j)
+            {
+                const float step = samples[(size_t) j] - samples[(size_t) (j + tau)];
+                sum += (double) step * step;
+            }
+            difference[(size_t) tau] = (float) sum;
+        }
+        benchmark::DoNotOptimize (difference.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (differenceFunctionDirectBaseline);
+
+// A minute of single notes over the strings, transcribed in 512-sample blocks;
+// "realTime" is seconds of audio per second of one core.
+juce::AudioBuffer<float> minuteOfPlucks (double sampleRate)
+{
+    std::vector<pluck::Pluck> plucks;
+    const int notes[] { 40, 45, 50, 55, 59, 64, 67, 72, 76, 52, 57, 62 };
+    for (int i = 0; i < 240; ++i)
+        plucks.push_back ({ i * 0.25, notes[i % 12], 0.22, 0.5f + 0.4f * (float) ((i * 7) % 5) / 4.0f, {} });
+    return pluck::playPhrase (plucks, sampleRate);
+}
+
+void transcribeAMinuteOfPlucks (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const auto audio = minuteOfPlucks (sampleRate);
+    size_t notes = 0;
+    for (auto _ : state)
+    {
+        transcription::Transcriber transcriber (sampleRate, {});
+        for (int start = 0; start < audio.getNumSamples(); start += 512)
+            transcriber.push (audio.getReadPointer (0, start), std::min (512, audio.getNumSamples() - start));
+        notes = transcriber.finish().size();
+    }
+    const double seconds = audio.getNumSamples() / sampleRate;
+    state.counters["realTime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["notes"] = (double) notes;
+}
+BENCHMARK (transcribeAMinuteOfPlucks)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+} // namespace

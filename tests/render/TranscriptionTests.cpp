@@ -1,0 +1,232 @@
+#include "RenderTestSupport.h"
+
+#include "Transcriber.h"
+
+#include <gtest/gtest.h>
+
+namespace fretlark::render::test
+{
+namespace
+{
+using transcription::Note;
+using transcription::Settings;
+using transcription::Transcriber;
+
+std::vector<Note> transcribe (const juce::AudioBuffer<float>& audio, double sampleRate, const Settings& settings = {})
+{
+    Transcriber transcriber (sampleRate, settings);
+    // Odd block lengths, as a file reader's would be.
+    const auto* samples = audio.getReadPointer (0);
+    for (int start = 0, block = 1; start < audio.getNumSamples(); start += block, block = block * 7 % 1013 + 1)
+        transcriber.push (samples + start, juce::jmin (block, audio.getNumSamples() - start));
+    return transcriber.finish();
+}
+
+std::string describe (const std::vector<Note>& notes, double sampleRate)
+{
+    std::string text;
+    for (const auto& note : notes)
+        text += std::to_string (note.note) + "@" + std::to_string (note.start / sampleRate).substr (0, 6) + "-"
+                + std::to_string (note.end / sampleRate).substr (0, 6) + " v" + std::to_string (note.velocity)
+                + " w" + std::to_string (note.wheel.size()) + "  ";
+    return text;
+}
+} // namespace
+
+// A string made in the test: a sum of harmonics whose pitch follows the
+// segments without a break in phase. A picked segment starts with a click of
+// noise and the level of its pick; a legato one keeps the decaying level.
+struct Segment
+{
+    double seconds;
+    double note; // fractional MIDI note at the segment's end (it glides there over glideSeconds)
+    bool picked;
+    float strength = 0.8f;
+    double glideSeconds = 0.0;
+};
+
+juce::AudioBuffer<float> playSegments (const std::vector<Segment>& segments, double sampleRate)
+{
+    double total = 0.3;
+    for (const auto& segment : segments)
+        total += segment.seconds;
+    juce::AudioBuffer<float> audio (1, (int) (total * sampleRate));
+    audio.clear();
+    auto* out = audio.getWritePointer (0);
+
+    juce::Random noise (7);
+    double phase = 0.0, note = segments.front().note, level = 0.0;
+    int n = 0;
+    for (const auto& segment : segments)
+    {
+        const double from = note;
+        const int length = (int) (segment.seconds * sampleRate);
+        if (segment.picked)
+            level = segment.strength;
+        for (int i = 0; i < length; ++i, ++n)
+        {
+            const double glide = segment.glideSeconds > 0.0 ? juce::jmin (1.0, i / (segment.glideSeconds * sampleRate)) : 1.0;
+            note = from + (segment.note - from) * glide;
+            phase += 440.0 * std::exp2 ((note - 69.0) / 12.0) / sampleRate;
+            double x = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                x += std::sin (juce::MathConstants<double>::twoPi * h * phase) / h;
+            if (segment.picked && i < (int) (0.002 * sampleRate))
+                x += 2.0 * (noise.nextFloat() - 0.5f);
+            out[n] = (float) (0.4 * level * x);
+            level *= std::exp (-1.5 / sampleRate);
+        }
+    }
+    return audio;
+}
+
+struct ExpectedNote
+{
+    int note;
+    double start; // seconds
+};
+
+void expectNotes (const std::vector<Note>& found, const std::vector<ExpectedNote>& expected, double sampleRate,
+                  double onsetTolerance)
+{
+    ASSERT_EQ (found.size(), expected.size()) << "found: " << describe (found, sampleRate);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (found[i].note, expected[i].note) << "note " << i << "; found: " << describe (found, sampleRate);
+        EXPECT_NEAR ((double) found[i].start / sampleRate, expected[i].start, onsetTolerance)
+            << "note " << i << " should start at " << expected[i].start << "; found: " << describe (found, sampleRate);
+    }
+}
+
+TEST (Transcription, ThePluckedExamplePhraseGivesEveryNoteAtItsPick)
+{
+    // The bend on G3 and the slide from D4 stay inside their notes; the re-picked B3 is two.
+    const std::vector<ExpectedNote> expected { { 40, 0.00 }, { 43, 0.60 }, { 45, 1.20 }, { 48, 1.80 },
+                                               { 50, 2.40 }, { 52, 3.00 }, { 55, 3.50 }, { 59, 5.60 },
+                                               { 59, 6.00 }, { 62, 6.40 }, { 64, 7.60 }, { 55, 8.20 } };
+    for (double sampleRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto phrase = pluckedPhrase (juce::File (FRETLARK_EXAMPLE_PHRASE).loadFileAsString(), sampleRate);
+        const auto notes = transcribe (phrase, sampleRate);
+        expectNotes (notes, expected, sampleRate, 0.005);
+        for (const auto& note : notes)
+            EXPECT_TRUE (note.wheel.empty()) << "no pitch wheel with bends off";
+        ASSERT_EQ (notes.size(), expected.size());
+        EXPECT_GT (notes[8].velocity, notes[7].velocity) << "the harder re-pick of B3 should be the louder";
+    }
+}
+
+TEST (Transcription, SyntheticPhrasesGiveTheirNotesAndNothingElse)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Segment> segments;
+        std::vector<ExpectedNote> expected;
+    };
+    const Case cases[] = {
+        { "a legato step up and back", { { 0.4, 52, true }, { 0.4, 54, false }, { 0.4, 52, false } },
+          { { 52, 0.0 }, { 54, 0.4 }, { 52, 0.8 } } },
+        { "the same note picked four times",
+          { { 0.25, 57, true }, { 0.25, 57, true, 0.5f }, { 0.25, 57, true, 0.9f }, { 0.25, 57, true, 0.6f } },
+          { { 57, 0.0 }, { 57, 0.25 }, { 57, 0.5 }, { 57, 0.75 } } },
+        { "jumps across the range",
+          { { 0.3, 40, true }, { 0.3, 88, true }, { 0.3, 45, true }, { 0.3, 76, true }, { 0.3, 64, true } },
+          { { 40, 0.0 }, { 88, 0.3 }, { 45, 0.6 }, { 76, 0.9 }, { 64, 1.2 } } },
+        { "16th notes at 160 BPM",
+          { { 0.09375, 60, true }, { 0.09375, 62, true }, { 0.09375, 64, true }, { 0.09375, 65, true },
+            { 0.09375, 67, true }, { 0.09375, 65, true }, { 0.09375, 64, true }, { 0.3, 62, true } },
+          { { 60, 0.0 }, { 62, 0.09375 }, { 64, 0.1875 }, { 65, 0.28125 },
+            { 67, 0.375 }, { 65, 0.46875 }, { 64, 0.5625 }, { 62, 0.65625 } } },
+        { "a whole-tone bend and back", { { 0.3, 55, true }, { 0.3, 57, false, 0.8f, 0.2 }, { 0.4, 55, false, 0.8f, 0.2 } },
+          { { 55, 0.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        constexpr double sampleRate = 48000.0;
+        expectNotes (transcribe (playSegments (c.segments, sampleRate), sampleRate), c.expected, sampleRate, 0.015);
+    }
+}
+TEST (Transcription, ABendFollowsThePitchWheelWithBendsOnAndStaysOneNoteEitherWay)
+{
+    constexpr double sampleRate = 48000.0;
+    const auto bend = playSegments ({ { 0.3, 55, true }, { 0.3, 57, false, 0.8f, 0.2 }, { 0.4, 55, false, 0.8f, 0.2 } },
+                                    sampleRate);
+    for (int bendRange : { 2, 12 })
+    {
+        SCOPED_TRACE (::testing::Message() << "bend range " << bendRange);
+        Settings settings;
+        settings.bends = true;
+        settings.bendRange = bendRange;
+        const auto notes = transcribe (bend, sampleRate, settings);
+        ASSERT_EQ (notes.size(), 1u) << describe (notes, sampleRate);
+        EXPECT_EQ (notes[0].note, 55);
+
+        // The wheel reaches a whole tone up in the middle and comes back.
+        int highest = 8192;
+        for (const auto& wheel : notes[0].wheel)
+        {
+            EXPECT_GE (wheel.sample, notes[0].start);
+            EXPECT_LT (wheel.sample, notes[0].end);
+            highest = std::max (highest, wheel.value);
+        }
+        const double cents = (highest - 8192) / 8192.0 * bendRange * 100.0;
+        EXPECT_NEAR (cents, 200.0, 15.0) << "the highest bend, in cents";
+        ASSERT_FALSE (notes[0].wheel.empty());
+        EXPECT_NEAR (notes[0].wheel.back().value, 8192, 8192 / bendRange / 10) << "the bend should come back";
+    }
+}
+
+TEST (Transcription, SilenceNoiseAndNonsenseGiveNoNotes)
+{
+    constexpr double sampleRate = 44100.0;
+    juce::AudioBuffer<float> silence (1, 44100);
+    silence.clear();
+    EXPECT_TRUE (transcribe (silence, sampleRate).empty());
+
+    juce::AudioBuffer<float> hiss (1, 44100);
+    juce::Random random (3);
+    for (int i = 0; i < hiss.getNumSamples(); ++i)
+        hiss.setSample (0, i, 0.002f * (random.nextFloat() - 0.5f)); // under the gate
+    EXPECT_TRUE (transcribe (hiss, sampleRate).empty());
+
+    juce::AudioBuffer<float> dc (1, 44100);
+    dc.clear();
+    for (int i = 100; i < dc.getNumSamples(); ++i)
+        dc.setSample (0, i, 0.5f);
+    EXPECT_TRUE (transcribe (dc, sampleRate).empty()) << describe (transcribe (dc, sampleRate), sampleRate);
+
+    Transcriber empty (sampleRate, {});
+    EXPECT_TRUE (empty.finish().empty());
+}
+
+TEST (Transcription, LowRatesAndTheNoteRangeAreHonoured)
+{
+    struct Case
+    {
+        double sampleRate;
+        int lowest, highest;
+        std::vector<int> expected;
+    };
+    // 52 and 76 played; a range that leaves out the high note drops it.
+    const Case cases[] = {
+        { 8000.0, 28, 88, { 52, 76 } }, { 11025.0, 28, 88, { 52, 76 } }, { 22050.0, 28, 88, { 52, 76 } },
+        { 96000.0, 28, 88, { 52, 76 } }, { 192000.0, 28, 88, { 52, 76 } }, { 48000.0, 28, 70, { 52 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        Settings settings;
+        settings.lowestNote = c.lowest;
+        settings.highestNote = c.highest;
+        const auto notes = transcribe (playSegments ({ { 0.4, 52, true }, { 0.4, 76, true } }, c.sampleRate),
+                                       c.sampleRate, settings);
+        std::vector<int> found;
+        for (const auto& note : notes)
+            found.push_back (note.note);
+        EXPECT_EQ (found, c.expected) << describe (notes, c.sampleRate);
+    }
+}
+} // namespace fretlark::render::test

@@ -1,0 +1,105 @@
+#include "DifferenceFunction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace fretlark::transcription
+{
+DifferenceFunction::DifferenceFunction (int window, int maxLag)
+    : windowLength (std::max (1, window)), lagLimit (std::max (1, maxLag))
+{
+    while (size < windowLength + lagLimit)
+    {
+        size *= 2;
+        ++bits;
+    }
+
+    data.resize ((size_t) size);
+    twiddles.resize ((size_t) size / 2);
+    for (int k = 0; k < size / 2; ++k)
+        twiddles[(size_t) k] = std::polar (1.0f, (float) (-2.0 * M_PI * k / size));
+
+    reversed.resize ((size_t) size);
+    for (int i = 0; i < size; ++i)
+    {
+        int r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((i >> b) & 1) << (bits - 1 - b);
+        reversed[(size_t) i] = r;
+    }
+    energies.resize ((size_t) (windowLength + lagLimit + 1));
+}
+
+void DifferenceFunction::transform (bool inverse)
+{
+    auto* z = reinterpret_cast<float*> (data.data()); // interleaved real, imaginary
+    const auto* w = reinterpret_cast<const float*> (twiddles.data());
+    for (int i = 0; i < size; ++i)
+        if (i < reversed[(size_t) i])
+            std::swap (data[(size_t) i], data[(size_t) reversed[(size_t) i]]);
+
+    // Plain arithmetic rather than std::complex products, which check for
+    // infinities on every multiplication.
+    const float sign = inverse ? -1.0f : 1.0f;
+    for (int half = 1, stride = size / 2; half < size; half *= 2, stride /= 2)
+    {
+        for (int start = 0; start < size; start += 2 * half)
+        {
+            for (int k = 0; k < half; ++k)
+            {
+                const float wr = w[2 * k * stride], wi = sign * w[2 * k * stride + 1];
+                float* a = z + 2 * (start + k);
+                float* b = z + 2 * (start + k + half);
+                const float tr = wr * b[0] - wi * b[1], ti = wr * b[1] + wi * b[0];
+                b[0] = a[0] - tr;
+                b[1] = a[1] - ti;
+                a[0] += tr;
+                a[1] += ti;
+            }
+        }
+    }
+}
+
+double DifferenceFunction::compute (const float* samples, float* difference)
+{
+    const int n = span();
+
+    // The window in the real part, the whole span in the imaginary part.
+    for (int i = 0; i < size; ++i)
+        data[(size_t) i] = { i < windowLength ? samples[i] : 0.0f, i < n ? samples[i] : 0.0f };
+    transform (false);
+
+    // Split the two spectra and form conj (A) x B, the cross-correlation's:
+    // with Z = A + iB, A = (Z[k] + Z*[-k]) / 2 and B = (Z[k] - Z*[-k]) / 2i.
+    auto* z = reinterpret_cast<float*> (data.data());
+    for (int k = 0; k <= size / 2; ++k)
+    {
+        const int m = (size - k) & (size - 1);
+        const float zr = z[2 * k], zi = z[2 * k + 1], mr = z[2 * m], mi = -z[2 * m + 1];
+        const float ar = 0.5f * (zr + mr), ai = 0.5f * (zi + mi);
+        const float br = 0.5f * (zi - mi), bi = -0.5f * (zr - mr);
+        const float pr = ar * br + ai * bi, pi = ar * bi - ai * br;
+        z[2 * k] = pr;
+        z[2 * k + 1] = pi;
+        z[2 * m] = pr;
+        z[2 * m + 1] = -pi;
+    }
+    transform (true);
+
+    energies[0] = 0.0;
+    for (int i = 0; i < n; ++i)
+        energies[(size_t) i + 1] = energies[(size_t) i] + (double) samples[i] * samples[i];
+
+    const double e0 = energies[(size_t) windowLength];
+    const double scale = 1.0 / size;
+    for (int tau = 0; tau <= lagLimit; ++tau)
+    {
+        const double shifted = energies[(size_t) (tau + windowLength)] - energies[(size_t) tau];
+        const double value = e0 + shifted - 2.0 * scale * data[(size_t) tau].real();
+        difference[tau] = (float) std::max (0.0, value);
+    }
+    difference[0] = 0.0f;
+    return e0;
+}
+} // namespace fretlark::transcription

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+namespace fretlark::transcription
+{
+// The squared-difference function of a window against itself shifted,
+//   d(tau) = sum over j < window of (x[j] - x[j + tau])^2,  tau = 0 .. maxLag,
+// computed as e(0) + e(tau) - 2 r(tau) with the energies e from running sums
+// and the cross term r by one complex FFT of two real sequences, so an
+// analysis costs two transforms instead of window x maxLag products.
+class DifferenceFunction
+{
+public:
+    DifferenceFunction (int window, int maxLag);
+
+    int window() const { return windowLength; }
+    int maxLag() const { return lagLimit; }
+    int span() const { return windowLength + lagLimit; } // samples one analysis reads
+
+    // samples holds span() samples, oldest first; difference receives
+    // maxLag() + 1 values. Returns the window's energy e(0).
+    double compute (const float* samples, float* difference);
+
+private:
+    void transform (bool inverse);
+
+    int windowLength, lagLimit, size = 1, bits = 0;
+    std::vector<std::complex<float>> data, twiddles;
+    std::vector<int> reversed;
+    std::vector<double> energies;
+};
+} // namespace fretlark::transcription

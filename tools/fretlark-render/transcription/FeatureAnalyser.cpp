@@ -1,0 +1,168 @@
+#include "FeatureAnalyser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fretlark::transcription
+{
+namespace
+{
+constexpr int ringSize = 2048;
+constexpr float periodicThreshold = 0.15f; // the first dip under this is the period
+
+double noteFrequency (double note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+
+// An analysis rate of 11 to 22 kHz keeps a high E's harmonics and makes the
+// difference function cheap; an integer factor needs no interpolation.
+int decimationFor (double sampleRate) { return std::max (1, (int) std::floor (sampleRate / 11000.0)); }
+
+int windowFor (double analysisRate) { return (int) std::lround (0.020 * analysisRate); }
+
+int longestLagFor (double analysisRate, int lowestNote)
+{
+    return (int) std::ceil (analysisRate / noteFrequency (std::clamp (lowestNote, 24, 80) - 1));
+}
+
+// A Butterworth low-pass as two biquads, 0.7 of the way to the analysis rate's Nyquist.
+void designLowpass (double sampleRate, double analysisRate, double stages[2][5])
+{
+    const double qs[2] { 0.54119610, 1.30656296 };
+    const double w = 2.0 * M_PI * 0.35 * analysisRate / sampleRate;
+    for (int s = 0; s < 2; ++s)
+    {
+        const double alpha = std::sin (w) / (2.0 * qs[s]), c = std::cos (w), a0 = 1.0 + alpha;
+        stages[s][0] = (1.0 - c) * 0.5 / a0;
+        stages[s][1] = (1.0 - c) / a0;
+        stages[s][2] = (1.0 - c) * 0.5 / a0;
+        stages[s][3] = -2.0 * c / a0;
+        stages[s][4] = (1.0 - alpha) / a0;
+    }
+}
+} // namespace
+
+FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote)
+    : decimation (decimationFor (sampleRate)),
+      ring ((size_t) ringSize, 0.0f),
+      differenceFunction (windowFor (sampleRate / decimationFor (sampleRate)),
+                          longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),
+      analysisRate (sampleRate / decimation)
+{
+    features.sampleRate = sampleRate;
+    features.frameLength = std::max (1, (int) std::lround (sampleRate / 1000.0));
+    features.pitchDelay = (int64_t) differenceFunction.span() * decimation / 2;
+    designLowpass (sampleRate, analysisRate, stages);
+
+    const int lo = std::clamp (lowestNote, 24, 80);
+    const int hi = highestNote > lo ? std::min (highestNote, 96) : lo + 1;
+    shortestLag = std::max (2, (int) std::floor (analysisRate / noteFrequency (hi + 1)));
+    span.resize ((size_t) differenceFunction.span());
+    difference.resize ((size_t) differenceFunction.maxLag() + 1);
+}
+
+float FeatureAnalyser::lowpassed (float x)
+{
+    double y = x;
+    for (int s = 0; s < 2; ++s)
+    {
+        const double* c = stages[s];
+        const double out = c[0] * y + states[s][0];
+        states[s][0] = c[1] * y - c[3] * out + states[s][1];
+        states[s][1] = c[2] * y - c[4] * out;
+        y = out;
+    }
+    return (float) y;
+}
+
+void FeatureAnalyser::push (const float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = samples[i];
+        framePeak = std::max (framePeak, std::abs (x));
+        const float step = x - previous;
+        frameSharpness += step * step;
+        previous = x;
+
+        const float y = decimation > 1 ? lowpassed (x) : x;
+        if (++decimationPhase >= decimation)
+        {
+            decimationPhase = 0;
+            ring[(size_t) (decimated & (ringSize - 1))] = y;
+            ++decimated;
+        }
+
+        if (++inFrame == features.frameLength)
+            endFrame();
+    }
+}
+
+void FeatureAnalyser::endFrame()
+{
+    features.peaks.push_back (framePeak);
+    features.sharpness.push_back (frameSharpness / (float) features.frameLength);
+    inFrame = 0;
+    framePeak = frameSharpness = 0.0f;
+
+    if (features.peaks.size() % (size_t) features.framesPerPitch == 0)
+        analysePitch();
+}
+
+void FeatureAnalyser::analysePitch()
+{
+    Features::PitchFrame frame;
+    const int n = differenceFunction.span();
+    if (decimated >= n)
+    {
+        for (int i = 0; i < n; ++i)
+            span[(size_t) i] = ring[(size_t) ((decimated - n + i) & (ringSize - 1))];
+
+        const double energy = differenceFunction.compute (span.data(), difference.data());
+        const int longest = differenceFunction.maxLag();
+        if (energy > 1e-9 * differenceFunction.window() && longest > shortestLag + 2)
+        {
+            // Cumulative-mean normalisation, in place.
+            double sum = 0.0;
+            difference[0] = 1.0f;
+            for (int tau = 1; tau <= longest; ++tau)
+            {
+                sum += difference[(size_t) tau];
+                difference[(size_t) tau] = sum > 1e-20 ? (float) (difference[(size_t) tau] * tau / sum) : 1.0f;
+            }
+
+            int best = -1;
+            for (int tau = shortestLag; tau < longest; ++tau)
+            {
+                if (difference[(size_t) tau] < periodicThreshold)
+                {
+                    best = tau;
+                    break;
+                }
+            }
+            if (best < 0)
+                best = (int) (std::min_element (difference.begin() + shortestLag, difference.begin() + longest)
+                              - difference.begin());
+            while (best + 1 < longest && difference[(size_t) best + 1] < difference[(size_t) best])
+                ++best;
+
+            const float a = difference[(size_t) best - 1], b = difference[(size_t) best],
+                        e = difference[(size_t) best + 1];
+            const float curvature = a - 2.0f * b + e;
+            const float shift = std::abs (curvature) > 1e-9f ? std::clamp (0.5f * (a - e) / curvature, -0.5f, 0.5f)
+                                                             : 0.0f;
+            frame.pitch = (float) (69.0 + 12.0 * std::log2 (analysisRate / (best + shift) / 440.0));
+            frame.aperiodicity = std::clamp (b, 0.0f, 1.0f);
+
+            // Octave check: a string above the range repeats at half this lag
+            // too; it is no note an octave down but no note of ours at all.
+            const int half = (best + 1) / 2;
+            if (half < shortestLag && half >= 2
+                && std::min ({ difference[(size_t) half - 1], difference[(size_t) half], difference[(size_t) half + 1] })
+                       < periodicThreshold)
+                frame.aperiodicity = 1.0f;
+        }
+    }
+    features.pitch.push_back (frame);
+}
+
+Features FeatureAnalyser::take() { return std::move (features); }
+} // namespace fretlark::transcription

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DifferenceFunction.h"
+#include "Features.h"
+
+namespace fretlark::transcription
+{
+// Streams a recording into Features: the envelope frames, and every 4 ms a
+// pitch estimate (a YIN analysis of the decimated signal) over the note range.
+class FeatureAnalyser
+{
+public:
+    FeatureAnalyser (double sampleRate, int lowestNote, int highestNote);
+
+    void push (const float* samples, int count);
+
+    // Hands over what was gathered; a partly filled last frame is dropped.
+    Features take();
+
+private:
+    void endFrame();
+    void analysePitch();
+    float lowpassed (float x);
+
+    Features features;
+
+    int inFrame = 0;
+    float framePeak = 0.0f, frameSharpness = 0.0f, previous = 0.0f;
+
+    int decimation = 1, decimationPhase = 0;
+    double stages[2][5] {}; // two biquads: b0, b1, b2, a1, a2
+    double states[2][2] {};
+    std::vector<float> ring; // decimated samples, a power of two long
+    int64_t decimated = 0;
+
+    DifferenceFunction differenceFunction;
+    std::vector<float> span, difference;
+    int shortestLag = 2;
+    double analysisRate = 12000.0;
+};
+} // namespace fretlark::transcription

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace fretlark::transcription
+{
+// What the analysis keeps of a recording: a few floats per millisecond, so a
+// long file costs little memory and the note decisions can look both ways.
+struct Features
+{
+    struct PitchFrame
+    {
+        float pitch = 0.0f; // fractional MIDI note; 0 when no period was found
+        float aperiodicity = 1.0f; // normalised difference at the period, 0 (periodic) .. 1
+    };
+
+    double sampleRate = 48000.0;
+    int frameLength = 48; // input samples per envelope frame (about 1 ms)
+    std::vector<float> peaks; // largest |x| of each envelope frame
+    std::vector<float> sharpness; // mean squared first difference of each frame: pick and fret clicks
+
+    int framesPerPitch = 4; // envelope frames between two pitch frames
+    int64_t pitchDelay = 0; // input samples from a pitch frame's centre to its end
+    std::vector<PitchFrame> pitch; // pitch frame i ends with envelope frame (i + 1) * framesPerPitch - 1
+
+    int64_t frameStart (int64_t frame) const { return frame * frameLength; }
+
+    // The input sample at the centre of a pitch frame's analysis span.
+    int64_t pitchCentre (int64_t index) const
+    {
+        return (index + 1) * framesPerPitch * (int64_t) frameLength - pitchDelay;
+    }
+};
+} // namespace fretlark::transcription

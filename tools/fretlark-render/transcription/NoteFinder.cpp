@@ -1,0 +1,382 @@
+#include "Transcriber.h"
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fretlark::transcription
+{
+namespace
+{
+// Onsets: a pick or a fret click is a burst of sharpness (squared first
+// difference) well above the most the ringing string had just before.
+constexpr int baselineFrames = 25, baselineGap = 2; // the 25 ms that end 2 ms before
+constexpr float onsetRatio = 4.0f;
+constexpr int onsetSpacing = 30; // frames; closer bursts belong to one pick
+constexpr int onsetReach = 8; // frames back from a burst's peak to its first sample
+
+// Notes: voiced pitch frames group into runs that stay near one semitone.
+constexpr float voicedAperiodicity = 0.25f;
+constexpr float runTolerance = 0.6f; // semitones, so vibrato stays inside a run
+constexpr int stableRun = 5; // pitch frames (20 ms)
+constexpr float settledTolerance = 0.3f; // semitones from a steady note
+constexpr int legatoRun = 10; // a legato note holds at least 40 ms
+constexpr int maxConfused = 3; // frames between two notes that a hammer-on may leave unclear
+constexpr int passingRun = 40; // a fret passed over in a slide holds under 160 ms...
+constexpr int legatoStep = 3; // ...and the next fret follows within 12 ms
+constexpr int quietFrames = 22; // the live release's 22 ms under 0.65 of the gate
+constexpr int attackFrames = 30; // the pick's peak is looked for in its first 30 ms
+
+struct Run
+{
+    size_t first, last; // pitch frame indices
+    int semitone;
+    int frames;
+};
+
+float median (std::vector<float> values)
+{
+    if (values.empty())
+        return 0.0f;
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+class Finder
+{
+public:
+    Finder (const Features& f, const Settings& s) : features (f), settings (s)
+    {
+        lowest = std::clamp (settings.lowestNote, 24, 80);
+        highest = settings.highestNote > lowest ? std::min (settings.highestNote, 96) : lowest + 1;
+    }
+
+    std::vector<Note> run()
+    {
+        const auto onsets = findOnsets();
+        std::vector<Note> notes;
+        for (size_t i = 0; i < onsets.size(); ++i)
+        {
+            const int64_t nextFrame = i + 1 < onsets.size() ? onsets[i + 1] : (int64_t) features.peaks.size();
+            addNotes (onsets[i], nextFrame, notes);
+        }
+        return notes;
+    }
+
+private:
+    std::vector<int64_t> findOnsets() const
+    {
+        const auto& sharp = features.sharpness;
+        const auto frames = (int64_t) sharp.size();
+        std::vector<int64_t> onsets;
+        const float floor = 1e-12f + 1e-4f * settings.gateLevel * settings.gateLevel;
+
+        int64_t lastPeak = -onsetSpacing - 1;
+        float lastRatio = 0.0f;
+        for (int64_t k = 0; k < frames; ++k)
+        {
+            // Against the largest of the frames before, so the steep edge that
+            // a low string's wave has once a period never counts as a pick.
+            float before = 0.0f;
+            for (auto j = std::max<int64_t> (0, k - baselineGap - baselineFrames); j < k - baselineGap; ++j)
+                before = std::max (before, sharp[(size_t) j]);
+            const float baseline = before + floor;
+            const float ratio = sharp[(size_t) k] / baseline;
+            if (ratio < onsetRatio || ! loudAfter (k))
+                continue;
+
+            if (k - lastPeak <= onsetSpacing && ! onsets.empty())
+            {
+                // Part of the same burst: keep the stronger frame as its peak.
+                if (ratio > lastRatio && k - onsets.back() <= onsetReach)
+                {
+                    lastPeak = k;
+                    lastRatio = ratio;
+                }
+                continue;
+            }
+
+            int64_t first = k;
+            while (first > 0 && k - first < onsetReach && sharp[(size_t) first - 1] > 3.0f * baseline)
+                --first;
+            onsets.push_back (first);
+            lastPeak = k;
+            lastRatio = ratio;
+        }
+        return onsets;
+    }
+
+    bool loudAfter (int64_t frame) const
+    {
+        const auto end = std::min ((int64_t) features.peaks.size(), frame + 15);
+        for (auto k = frame; k < end; ++k)
+            if (features.peaks[(size_t) k] >= settings.gateLevel)
+                return true;
+        return false;
+    }
+
+    // The first frame of a quiet stretch after the note has begun, or the limit.
+    int64_t endFrame (int64_t start, int64_t limit) const
+    {
+        int quiet = 0;
+        for (auto k = start + 10; k < limit; ++k)
+        {
+            quiet = features.peaks[(size_t) k] < 0.65f * settings.gateLevel ? quiet + 1 : 0;
+            if (quiet >= quietFrames)
+                return k - quiet + 1;
+        }
+        return limit;
+    }
+
+    bool voiced (size_t index) const
+    {
+        const auto& frame = features.pitch[index];
+        return frame.aperiodicity <= voicedAperiodicity && frame.pitch >= (float) lowest - 0.5f
+               && frame.pitch <= (float) highest + 0.5f;
+    }
+
+    // Pitch frames whose whole analysis span lies inside [start, end) samples
+    // after the pick's click.
+    std::pair<size_t, size_t> framesInside (int64_t start, int64_t end) const
+    {
+        const int64_t spanLength = 2 * features.pitchDelay;
+        const int64_t click = features.frameLength * 3;
+        const int64_t perFrame = (int64_t) features.framesPerPitch * features.frameLength;
+        auto first = (size_t) std::max<int64_t> (0, (start + click + spanLength) / perFrame - 1);
+        while (first < features.pitch.size() && features.pitchCentre ((int64_t) first) - features.pitchDelay < start + click)
+            ++first;
+        size_t last = first;
+        while (last < features.pitch.size() && features.pitchCentre ((int64_t) last) + features.pitchDelay <= end)
+            ++last;
+        return { first, last };
+    }
+
+    std::vector<Run> runsIn (size_t first, size_t last) const
+    {
+        std::vector<Run> runs;
+        for (size_t i = first; i < last; ++i)
+        {
+            if (! voiced (i))
+                continue;
+            const float p = features.pitch[i].pitch;
+            if (! runs.empty())
+            {
+                auto& run = runs.back();
+                if (i - run.last <= 3 && std::abs (p - (float) run.semitone) <= runTolerance)
+                {
+                    run.last = i;
+                    ++run.frames;
+                    continue;
+                }
+            }
+            runs.push_back ({ i, i, (int) std::lround (p), 1 });
+        }
+        return runs;
+    }
+
+    bool settled (size_t index, int semitone) const
+    {
+        return voiced (index) && std::abs (features.pitch[index].pitch - (float) semitone) <= settledTolerance;
+    }
+
+    size_t lastSettled (const Run& run) const
+    {
+        auto i = run.last;
+        while (i > run.first && ! settled (i, run.semitone))
+            --i;
+        return i;
+    }
+
+    size_t firstSettled (const Run& run) const
+    {
+        auto i = run.first;
+        while (i < run.last && ! settled (i, run.semitone))
+            ++i;
+        return i;
+    }
+
+    // From one steady note straight to another: between them only frames
+    // that the change itself confuses (as long as one analysis span).
+    bool jumps (const Run& from, const Run& to) const
+    {
+        const auto a = lastSettled (from), b = firstSettled (to);
+        const auto spanFrames = (size_t) (2 * features.pitchDelay / features.frameLength / features.framesPerPitch);
+        if (b <= a || b - a > spanFrames + 3)
+            return false;
+        int between = 0;
+        for (auto i = a + 1; i < b; ++i)
+            if (voiced (i) && ! settled (i, from.semitone) && ! settled (i, to.semitone))
+                ++between;
+        return between <= maxConfused;
+    }
+
+    // A fret that a slide passes over: short, and the pitch goes on the same
+    // way at once.
+    bool isPassingFret (const Run& from, const Run& run, const Run& next) const
+    {
+        const int in = run.semitone - from.semitone, out = next.semitone - run.semitone;
+        return run.frames < passingRun && (in > 0) == (out > 0) && out != 0 && std::abs (out) <= 2
+               && next.first - run.last <= (size_t) legatoStep;
+    }
+
+    // Where the pitch moved: an analysis names the pitch that fills most of
+    // its span, so the change lies between the centres of the last analysis
+    // of the old note and the first of the new.
+    int64_t changeTime (const Run& from, const Run& to) const
+    {
+        return (features.pitchCentre ((int64_t) lastSettled (from)) + features.pitchCentre ((int64_t) firstSettled (to))) / 2;
+    }
+
+    float peakFrom (int64_t frame) const
+    {
+        float peak = 0.0f;
+        const auto end = std::min ((int64_t) features.peaks.size(), frame + attackFrames);
+        for (auto k = frame; k < end; ++k)
+            peak = std::max (peak, features.peaks[(size_t) k]);
+        return peak;
+    }
+
+    void addNotes (int64_t onsetFrame, int64_t nextOnsetFrame, std::vector<Note>& notes) const
+    {
+        const int64_t endOfNote = features.frameStart (endFrame (onsetFrame, nextOnsetFrame));
+        const int64_t start = features.frameStart (onsetFrame);
+        auto [first, last] = framesInside (start, endOfNote);
+        if (first >= last)
+        {
+            // A short note: settle for frames that at least end inside it.
+            const int64_t perFrame = (int64_t) features.framesPerPitch * features.frameLength;
+            first = (size_t) std::max<int64_t> (0, start / perFrame);
+            last = std::min (features.pitch.size(), (size_t) std::max<int64_t> (0, endOfNote / perFrame));
+        }
+
+        const auto runs = runsIn (first, last);
+        std::vector<const Run*> stable;
+        for (const auto& run : runs)
+            if (run.frames >= stableRun)
+                stable.push_back (&run);
+        if (stable.empty())
+        {
+            for (const auto& run : runs)
+                if (run.frames >= 2 && (stable.empty() || run.frames > stable.front()->frames))
+                    stable.assign (1, &run);
+            if (stable.empty())
+                return;
+        }
+
+        // Split where the string is hammered or pulled to a new note: the
+        // pitch leaves one steady note and lands on another with nothing in
+        // between. A bend glides through the pitches between, and a slide
+        // passes over frets on its way; both stay inside their note.
+        std::vector<std::pair<int64_t, std::vector<const Run*>>> parts { { start, { stable.front() } } };
+        const Run* anchor = stable.front();
+        for (size_t r = 1; r < stable.size(); ++r)
+        {
+            const Run& run = *stable[r];
+            const int step = run.semitone - anchor->semitone;
+            const bool sameNote = step % 12 == 0;
+            const bool passing = r + 1 < stable.size() && isPassingFret (*anchor, run, *stable[r + 1]);
+            if (! sameNote && ! passing && run.frames >= legatoRun && jumps (*anchor, run))
+            {
+                parts.push_back ({ changeTime (*anchor, run), { &run } });
+                anchor = &run;
+            }
+            else
+            {
+                parts.back().second.push_back (&run);
+            }
+        }
+
+        const int velocity = Transcriber::velocityForPeak (peakFrom (onsetFrame), settings.sensitivity);
+        for (size_t p = 0; p < parts.size(); ++p)
+        {
+            Note note;
+            note.start = parts[p].first;
+            note.end = p + 1 < parts.size() ? parts[p + 1].first : endOfNote;
+            note.note = nameOf (parts[p].second);
+            note.velocity = velocity;
+            if (note.end <= note.start)
+                continue;
+
+            // A burst on a string that rings on at the same pitch, without a
+            // fresh rise in level, is a click, not a new pick.
+            if (p == 0 && ! notes.empty() && notes.back().end == note.start && notes.back().note == note.note
+                && peakFrom (onsetFrame) < 1.2f * features.peaks[(size_t) std::max<int64_t> (0, onsetFrame - 1)])
+            {
+                notes.back().end = note.end;
+                continue;
+            }
+
+            if (settings.bends)
+                followWheel (note, p == 0 ? first : parts[p].second.front()->first, last);
+            notes.push_back (std::move (note));
+        }
+    }
+
+    // The steady pitch of a note: the first steady run's, unless a longer
+    // one an octave away says the first was the tracker's octave slip.
+    int nameOf (const std::vector<const Run*>& runs) const
+    {
+        const Run* chosen = runs.front();
+        for (const Run* run : runs)
+            if (std::abs (run->semitone - chosen->semitone) % 12 == 0 && run->frames > 2 * chosen->frames)
+                chosen = run;
+
+        std::vector<float> pitches;
+        for (auto i = chosen->first; i <= chosen->last; ++i)
+            if (voiced (i) && std::abs (features.pitch[i].pitch - (float) chosen->semitone) <= runTolerance)
+                pitches.push_back (features.pitch[i].pitch);
+        return std::clamp ((int) std::lround (median (pitches)), 0, 127);
+    }
+
+    void followWheel (Note& note, size_t first, size_t last) const
+    {
+        const float range = (float) std::max (1, settings.bendRange);
+        int lastValue = 8192;
+        std::vector<float> window;
+        for (size_t i = first; i < last; ++i)
+        {
+            const auto centre = features.pitchCentre ((int64_t) i);
+            if (centre < note.start || centre >= note.end)
+                continue;
+            window.clear();
+            for (size_t j = i > 0 ? i - 1 : i; j <= i + 1 && j < last; ++j)
+                if (voiced (j))
+                    window.push_back (features.pitch[j].pitch - (float) note.note);
+            if (window.empty() || ! voiced (i))
+                continue;
+            const float offset = std::clamp (median (window), -range, range);
+            const int value = std::clamp ((int) std::lround (8192.0f + offset / range * 8192.0f), 0, 16383);
+            // Changes under about two cents are left out.
+            if (std::abs (value - lastValue) * range * 100.0f / 8192.0f >= 2.0f)
+            {
+                note.wheel.push_back ({ centre, value });
+                lastValue = value;
+            }
+        }
+    }
+
+    const Features& features;
+    const Settings& settings;
+    int lowest = 28, highest = 88;
+};
+} // namespace
+
+std::vector<Note> findNotes (const Features& features, const Settings& settings)
+{
+    return Finder (features, settings).run();
+}
+
+Transcriber::Transcriber (double sampleRate, const Settings& s)
+    : settings (s), analyser (sampleRate, s.lowestNote, s.highestNote)
+{
+}
+
+std::vector<Note> Transcriber::finish() { return findNotes (analyser.take(), settings); }
+
+int Transcriber::velocityForPeak (float peak, float sensitivity)
+{
+    return quillon::Engine::velocityOf (quillon::Engine::pickStrength (sensitivity, peak));
+}
+} // namespace fretlark::transcription
