@@ -1,17 +1,22 @@
 #include "PluginProcessor.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <iostream>
 
-// The standalone test's helper: writes a settings file whose saved state has
-// the filter cutoff changed, reads the cutoff back from a settings file, and
-// closes the application's window as a window manager would.
+// The standalone tests' helper: writes a settings file whose saved state has
+// the filter cutoff changed, or whose audio setup is a JACK device with the
+// input unmuted; reads the cutoff or the device type back from a settings
+// file; lists the audio device types that the shared code offers; and closes
+// the application's window as a window manager would.
 namespace
 {
 constexpr const char* usage =
-    "usage: standalone_helper write-settings FILE CUTOFF | read-cutoff FILE | intern-atoms | close-window TITLE";
+    "usage: standalone_helper write-settings FILE CUTOFF | use-jack FILE DEVICE | read-cutoff FILE"
+    " | read-device-type FILE | device-types | intern-atoms | close-window TITLE";
 
 int writeSettings (const juce::File& file, float cutoff)
 {
@@ -23,6 +28,47 @@ int writeSettings (const juce::File& file, float cutoff)
     juce::PropertiesFile settings (file, {});
     settings.setValue ("filterState", state.toBase64Encoding());
     return settings.saveIfNeeded() ? 0 : 1;
+}
+
+// The audio setup as the framework's device manager saves it: the device type
+// and the JACK client whose ports the standalone connects to. The input is
+// unmuted, as a user does it in the settings dialog.
+int useJack (const juce::File& file, const juce::String& device)
+{
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    setup.setAttribute ("audioInputDeviceName", device);
+    setup.setAttribute ("audioOutputDeviceName", device);
+
+    juce::PropertiesFile settings (file, {});
+    settings.setValue ("audioSetup", &setup);
+    settings.setValue ("shouldMuteInput", false);
+    return settings.saveIfNeeded() ? 0 : 1;
+}
+
+int readDeviceType (const juce::File& file)
+{
+    juce::PropertiesFile settings (file, {});
+    const auto setup = settings.getXmlValue ("audioSetup");
+    if (setup == nullptr)
+    {
+        std::cerr << file.getFullPathName() << " holds no audio setup" << std::endl;
+        return 1;
+    }
+    std::cout << setup->getStringAttribute ("deviceType") << std::endl;
+    return 0;
+}
+
+// One line per device type: its name and the output devices it finds.
+int listDeviceTypes()
+{
+    juce::AudioDeviceManager devices;
+    for (auto* type : devices.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        std::cout << type->getTypeName() << ": " << type->getDeviceNames (false).joinIntoString (", ") << std::endl;
+    }
+    return 0;
 }
 
 int readCutoff (const juce::File& file)
@@ -140,8 +186,14 @@ int main (int argc, char** argv)
 
     if (arguments.size() == 3 && arguments[0] == "write-settings")
         return writeSettings (juce::File (arguments[1]), arguments[2].getFloatValue());
+    if (arguments.size() == 3 && arguments[0] == "use-jack")
+        return useJack (juce::File (arguments[1]), arguments[2]);
     if (arguments.size() == 2 && arguments[0] == "read-cutoff")
         return readCutoff (juce::File (arguments[1]));
+    if (arguments.size() == 2 && arguments[0] == "read-device-type")
+        return readDeviceType (juce::File (arguments[1]));
+    if (arguments.size() == 1 && arguments[0] == "device-types")
+        return listDeviceTypes();
     if (arguments.size() == 1 && arguments[0] == "intern-atoms")
         return internAtoms();
     if (arguments.size() == 2 && arguments[0] == "close-window")

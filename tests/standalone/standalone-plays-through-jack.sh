@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The standalone application on a JACK server of its own, under a virtual
+# display: a dummy-driver server with a name no other run shares, and a scratch
+# home whose settings choose the JACK device with the input unmuted. Its ports
+# must appear; a sine played into its input must come back from its output as
+# the synth; on closing its window it must save the JACK setup it ran with. The
+# shared code must still offer ALSA beside JACK. The server, the application
+# and the scratch home are removed at the end, also when a step fails.
+set -euo pipefail
+
+# A JACK client binds its socket in /dev/shm under its own name only, so
+# same-named clients of two servers (the application, the framework's device
+# scan, jack_lsp) can take each other's sockets. Where the system allows, the
+# test runs in a mount namespace with a /dev/shm of its own.
+if [[ -z "${FRETLARK_TEST_OWN_SHM:-}" ]]; then
+    for isolate in "unshare --mount" "unshare --map-root-user --mount"; do
+        if $isolate bash -c 'mount -t tmpfs fretlark-shm /dev/shm' 2>/dev/null; then
+            exec env FRETLARK_TEST_OWN_SHM=1 $isolate --propagation private \
+                bash -c 'mount -t tmpfs fretlark-shm /dev/shm && exec "$@"' bash "$0" "$@"
+        fi
+    done
+fi
+
+app="$1"
+helper="$2"
+loop="$3"
+
+home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack.XXXXXX")"
+server="fretlark-test-${home##*.}"
+jackd_pid=""
+cleanup()
+{
+    if [[ -n "$jackd_pid" ]]; then
+        kill "$jackd_pid" 2>/dev/null || true
+        wait "$jackd_pid" 2>/dev/null || true
+    fi
+    rm -rf "$home"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+export HOME="$home" JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1 app helper loop
+settings="$home/.config/Fretlark.settings"
+mkdir -p "$home/.config"
+
+jackd --name "$server" --no-realtime -d dummy --rate 48000 --period 256 --capture 2 --playback 2 \
+    >"$home/jackd.log" 2>&1 &
+jackd_pid=$!
+# The server is up when its driver's ports are listed.
+server_up() { jack_lsp system:playback_1 2>>"$home/jackd.log" | grep -qx system:playback_1; }
+for _ in $(seq 50); do
+    server_up && break
+    kill -0 "$jackd_pid" 2>/dev/null || break
+    sleep 0.2
+done
+if ! server_up; then
+    echo "the dummy JACK server $server did not start:"; cat "$home/jackd.log"; exit 1
+fi
+
+types="$("$helper" device-types)"
+echo "$types"
+for type in ALSA JACK; do
+    if ! grep -q "^$type:" <<<"$types"; then
+        echo "the audio device types offered lack $type"; exit 1
+    fi
+done
+
+"$helper" use-jack "$settings" system
+
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    set -euo pipefail
+    "$helper" intern-atoms
+    "$app" >"$HOME/app.log" 2>&1 &
+    pid=$!
+    trap "kill $pid 2>/dev/null || true" EXIT
+
+    for _ in $(seq 50); do
+        ports="$(jack_lsp Fretlark 2>/dev/null || true)"
+        grep -qx "Fretlark:in_1" <<<"$ports" && grep -qx "Fretlark:out_1" <<<"$ports" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if ! grep -qx "Fretlark:out_1" <<<"$ports"; then
+        echo "the application opened no JACK ports; its output:"; cat "$HOME/app.log"; exit 1
+    fi
+    echo "JACK ports of the application:" $ports
+
+    "$loop" Fretlark 110
+
+    "$helper" close-window Fretlark
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "the application did not quit when its window was closed"; exit 1
+    fi
+    trap - EXIT
+    wait "$pid"
+'
+
+saved="$("$helper" read-device-type "$settings")"
+if [[ "$saved" != "JACK" ]]; then
+    echo "the application saved the device type \"$saved\", not the JACK it ran with"
+    exit 1
+fi
+echo "played through JACK server $server and saved device type $saved"
