@@ -49,6 +49,25 @@ const BadInput badInputs[] = {
     { "an output folder that cannot be made", { "guitar.wav", "-o", "afile/out" }, "cannot write" },
     { "a picture that is no PNG", { "guitar.wav", "--picture", "out.jpg" }, "--picture writes a PNG file" },
     { "an input in which no note is found", { "quiet.wav" }, "no MIDI was generated from quiet.wav" },
+    { "notes with the MIDI output off",
+      { "guitar.wav", "--set", "midiOut=off" },
+      "no MIDI was generated from guitar.wav (MIDI output is off" },
+    { "a guitar with MIDI input as the control source",
+      { "guitar.wav", "--set", "source=MIDI input" },
+      "the control source is MIDI input, so the guitar is not tracked" },
+    { "a MIDI input without notes", { "--midi-in", "controllers.mid" }, "the file's notes, and it holds none" },
+    { "an option given twice", { "guitar.wav", "--sound", "1", "--sound", "2" }, "--sound is given twice" },
+    { "an output given twice by its two names", { "guitar.wav", "--output", "other" }, "--output is given twice" },
+    { "a negative tail", { "guitar.wav", "--tail", "-1" }, "--tail takes seconds from 0 to 600, not '-1'" },
+    { "no jobs", { "guitar.wav", "--jobs", "0" }, "--jobs takes a whole number from 1 to 256" },
+    { "a WAV header whose data size runs past the file's end",
+      { "liar.wav" },
+      "liar.wav's header gives a data size beyond the file's end" },
+    { "several inputs with an output that is no folder",
+      { "guitar.wav", "quiet.wav", "-o", "afile", "--pictures" },
+      "with several inputs, --output names the folder for their outputs" },
+    { "several inputs with one picture name", { "guitar.wav", "quiet.wav", "-o", "." }, "--picture names one picture" },
+    { "several inputs of the same name", { "guitar.wav", "folder/guitar.wav", "-o", "." }, "would both write" },
 };
 
 class RendererRefuses : public ::testing::TestWithParam<BadInput>
@@ -68,6 +87,19 @@ protected:
         scratch.file ("text.wav").replaceWithText ("Not a sound in here.\n");
         scratch.file ("afile").replaceWithText ("a file, not a folder\n");
         scratch.file ("folder").createDirectory();
+
+        // A header that promises far more than the file holds, while the
+        // file's outer chunk tells its true size.
+        writeWav (scratch.file ("liar.wav"), guitar, 48000.0);
+        setWavDataSize (scratch.file ("liar.wav"), 0x7fff0000u);
+
+        juce::MidiMessageSequence controllers;
+        controllers.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0.0);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (controllers);
+        juce::FileOutputStream stream (scratch.file ("controllers.mid"));
+        midi.writeTo (stream);
     }
 
     ScratchFolder scratch;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fretlark::render::test
 {
@@ -79,6 +81,30 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 {
     juce::String error;
     ASSERT_TRUE (render::writeWav (audio, sampleRate, file, error)) << error;
+}
+
+juce::int64 wavDataStart (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    for (size_t at = 12; at + 8 <= bytes.getSize(); ++at)
+        if (std::memcmp (static_cast<const char*> (bytes.getData()) + at, "data", 4) == 0)
+            return (juce::int64) at + 8;
+    ADD_FAILURE() << file.getFullPathName() << " has no data chunk";
+    return 0;
+}
+
+void setWavDataSize (const juce::File& file, juce::uint32 bytes)
+{
+    const auto sizeAt = wavDataStart (file) - 4;
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk() && stream.setPosition (sizeAt)) << file.getFullPathName();
+    stream.writeInt ((int) bytes);
+}
+
+void truncateFile (const juce::File& file, juce::int64 bytes)
+{
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) bytes), 0) << file.getFullPathName();
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)

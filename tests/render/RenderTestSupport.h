@@ -32,6 +32,15 @@ ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& a
 juce::AudioBuffer<float> pluckedPhrase (const juce::String& phrase, double sampleRate);
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+// Where a WAV file's samples start, just after its data chunk's size.
+juce::int64 wavDataStart (const juce::File& file);
+
+// Rewrites the size in a WAV file's data chunk header, leaving all else.
+void setWavDataSize (const juce::File& file, juce::uint32 bytes);
+
+// Cuts a file to its first `bytes` bytes in place, as a broken copy would.
+void truncateFile (const juce::File& file, juce::int64 bytes);
 juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate);
 
 // Every channel message of a MIDI file as "tick: message", one per line, so

@@ -4,14 +4,9 @@
 
 namespace fretlark::render
 {
-struct InputAudio
-{
-    juce::AudioBuffer<float> samples; // one or two channels, never empty
-    double sampleRate = 0.0;
-};
-
-// Reads a whole WAV or AIFF file, mono or stereo. False with a one-line reason.
-bool readAudioFile (const juce::File& file, InputAudio& audio, juce::String& error);
+// The checks every input file passes before its contents are read: it is a
+// file, not empty, and readable. False with a one-line reason.
+bool isReadableFile (const juce::File& file, juce::String& error);
 
 // Reads a Standard MIDI File into one sequence of its channel messages, time
 // stamped in seconds through the file's own tempo map. False with a reason.

@@ -46,27 +46,53 @@ bool PendingOutputs::commit (juce::String& error)
     return true;
 }
 
-bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error)
+WavStream::WavStream() = default;
+WavStream::~WavStream() = default;
+
+bool WavStream::open (const juce::File& target, double sampleRate, int channels, juce::String& error)
 {
-    error = "cannot write " + file.getFullPathName();
-
+    file = target;
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (stream->failedToOpen())
-        return false;
-
-    juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    if (! stream->failedToOpen())
+    {
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
+    }
     if (writer == nullptr)
+    {
+        error = "cannot write " + file.getFullPathName();
         return false;
+    }
 
     // The writer owns the stream from here on.
     stream.release();
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-        return false;
-
-    error.clear();
     return true;
+}
+
+bool WavStream::write (const juce::AudioBuffer<float>& audio, juce::String& error)
+{
+    if (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        return true;
+    error = "cannot write " + file.getFullPathName();
+    return false;
+}
+
+bool WavStream::finish (juce::String& error)
+{
+    // The header gets its final sizes when the writer goes.
+    const auto flushed = writer->flush();
+    writer.reset();
+    if (flushed)
+        return true;
+    error = "cannot write " + file.getFullPathName();
+    return false;
+}
+
+bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error)
+{
+    WavStream stream;
+    return stream.open (file, sampleRate, audio.getNumChannels(), error) && stream.write (audio, error)
+           && stream.finish (error);
 }
 
 bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)

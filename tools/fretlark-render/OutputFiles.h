@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
@@ -25,6 +25,23 @@ public:
 
 private:
     std::vector<std::unique_ptr<juce::TemporaryFile>> files;
+};
+
+// A 24-bit WAV file written a block at a time.
+class WavStream
+{
+public:
+    WavStream();
+    ~WavStream();
+
+    bool open (const juce::File& target, double sampleRate, int channels, juce::String& error);
+    bool write (const juce::AudioBuffer<float>& audio, juce::String& error);
+    // Completes the file; nothing may be written after.
+    bool finish (juce::String& error);
+
+private:
+    juce::File file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
 bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error);

@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace fretlark::render
 {
@@ -15,18 +16,25 @@ const juce::Colour mutedInk{ 0xffa19bb7 };
 const juce::Colour mint{ 0xffa9ffd1 };
 const juce::Colour violet{ 0xffa08bff };
 const juce::Colour coral{ 0xffff9a91 };
-const juce::Colour softNote{ 0xff3a3266 };
+const juce::Colour softNote{ 0xff2c2650 };
+const juce::Colour hardNote{ 0xfff4efff };
 
 juce::Font font (float height, bool bold = false)
 {
     return juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
-// Soft notes are dim, hard ones bright.
+// Soft notes are dark, middling ones violet, hard ones near white, so that
+// neighbouring velocities still differ to the eye.
 juce::Colour velocityShade (int velocity)
 {
-    return softNote.interpolatedWith (violet.brighter (0.35f), juce::jlimit (0.0f, 1.0f, (float) velocity / 127.0f));
+    const auto amount = juce::jlimit (0.0f, 1.0f, (float) (velocity - 1) / 126.0f);
+    return amount < 0.5f ? softNote.interpolatedWith (violet, amount * 2.0f)
+                         : violet.interpolatedWith (hardNote, (amount - 0.5f) * 2.0f);
 }
+
+// The velocities the legend shows, from the softest to the hardest.
+constexpr int legendVelocities[] = { 1, 32, 64, 96, 127 };
 
 bool isBlackKey (int note) { return juce::MidiMessage::isMidiNoteBlack (note); }
 
@@ -52,29 +60,22 @@ void drawWaveform (juce::Graphics& g, const PictureContent& content, juce::Recta
     g.setColour (outline);
     g.drawHorizontalLine ((int) area.getCentreY(), area.getX(), area.getRight());
 
-    const auto& audio = *content.waveform;
+    const auto& overview = *content.waveform;
     const auto columns = (int) area.getWidth();
-    const auto samplesPerColumn = (double) audio.getNumSamples() / columns;
+    const auto samplesPerColumn = (double) overview.length() / columns;
     const auto halfHeight = area.getHeight() * 0.45f;
-
-    float peak = 1.0e-6f;
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        peak = juce::jmax (peak, audio.getMagnitude (channel, 0, audio.getNumSamples()));
+    const auto peak = overview.peak();
 
     g.setColour (mint);
     for (int column = 0; column < columns; ++column)
     {
-        const auto first = (int) (column * samplesPerColumn);
-        const auto count = juce::jmax (1, (int) ((column + 1) * samplesPerColumn) - first);
-        if (first >= audio.getNumSamples())
+        const auto first = (juce::int64) (column * samplesPerColumn);
+        const auto last = juce::jmax (first, (juce::int64) ((column + 1) * samplesPerColumn) - 1);
+        if (first >= overview.length())
             break;
 
-        auto range = audio.findMinMax (0, first, juce::jmin (count, audio.getNumSamples() - first));
-        for (int channel = 1; channel < audio.getNumChannels(); ++channel)
-            range = range.getUnionWith (
-                audio.findMinMax (channel, first, juce::jmin (count, audio.getNumSamples() - first)));
-
         // Scaled to the loudest sample, so a quiet DI track is still seen.
+        const auto range = overview.between (first, last);
         const auto x = area.getX() + (float) column;
         g.drawVerticalLine ((int) x,
                             area.getCentreY() - range.getEnd() / peak * halfHeight,
@@ -175,23 +176,33 @@ void drawNoteBars (juce::Graphics& g, const Roll& roll, const GeneratedNotes& ge
     }
 }
 
-// Each name on a dark plate at the start of its bar, over any bend line.
+// Each name, and its velocity where there is room, on a dark plate at the
+// start of its bar; a bar too short or too thin for its name goes without.
 void drawNoteNames (juce::Graphics& g, const Roll& roll, const GeneratedNotes& generated)
 {
+    if (roll.rowHeight < 10.0f)
+        return;
+
     g.setFont (font (juce::jlimit (9.0f, 13.0f, roll.rowHeight * 0.75f), true));
+    const auto& labelFont = g.getCurrentFont();
+
     for (const auto& note : generated.notes)
     {
-        const auto bar = noteBar (roll, note);
-        const auto name = noteName (note.number);
-        const auto plate =
-            juce::Rectangle<float> (bar.getX() + 3.0f,
-                                    bar.getY() + 1.0f,
-                                    juce::GlyphArrangement::getStringWidth (g.getCurrentFont(), name) + 6.0f,
-                                    bar.getHeight() - 2.0f);
+        const auto bar = noteBar (roll, note).getIntersection (roll.area);
+        const auto room = bar.getWidth() - 6.0f;
+
+        auto label = noteName (note.number) + "  " + juce::String (note.velocity);
+        if (juce::GlyphArrangement::getStringWidth (labelFont, label) + 6.0f > room)
+            label = noteName (note.number);
+        const auto width = juce::GlyphArrangement::getStringWidth (labelFont, label) + 6.0f;
+        if (width > room)
+            continue;
+
+        const auto plate = juce::Rectangle<float> (bar.getX() + 3.0f, bar.getY() + 1.0f, width, bar.getHeight() - 2.0f);
         g.setColour (background.withAlpha (0.75f));
         g.fillRoundedRectangle (plate, 2.0f);
         g.setColour (ink);
-        g.drawText (name, plate, juce::Justification::centred);
+        g.drawText (label, plate, juce::Justification::centred);
     }
 }
 
@@ -250,14 +261,15 @@ void drawTimeGrid (juce::Graphics& g, juce::Rectangle<float> plot, double second
     }
 }
 
-void drawLegend (juce::Graphics& g, juce::Rectangle<float> area, bool bent)
+// The keys at the right of the header; returns what is left of it for the title.
+juce::Rectangle<float> drawLegend (juce::Graphics& g, juce::Rectangle<float> area, bool bent)
 {
     g.setFont (font (12.0f));
     auto row = area;
 
     if (bent)
     {
-        auto bendKey = row.removeFromRight (110.0f);
+        auto bendKey = row.removeFromRight (100.0f);
         g.setColour (coral);
         g.drawHorizontalLine ((int) bendKey.getCentreY(), bendKey.getX(), bendKey.getX() + 24.0f);
         g.setColour (mutedInk);
@@ -265,15 +277,22 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area, bool bent)
         row.removeFromRight (16.0f);
     }
 
-    auto velocityKey = row.removeFromRight (230.0f);
-    g.setColour (mutedInk);
-    g.drawText ("velocity  soft", velocityKey.removeFromLeft (88.0f), juce::Justification::centredRight);
-    auto strip = velocityKey.removeFromLeft (96.0f).reduced (6.0f, 4.0f);
-    g.setGradientFill (juce::ColourGradient (
-        velocityShade (1), strip.getX(), 0.0f, velocityShade (127), strip.getRight(), 0.0f, false));
-    g.fillRoundedRectangle (strip, 2.0f);
-    g.setColour (mutedInk);
-    g.drawText ("hard", velocityKey, juce::Justification::centredLeft);
+    // One swatch per velocity, with its value beside it, hardest on the right.
+    for (auto index = (int) std::size (legendVelocities) - 1; index >= 0; --index)
+    {
+        const auto velocity = legendVelocities[index];
+        auto key = row.removeFromRight (index == 0 ? 30.0f : 40.0f);
+        const auto swatch = key.removeFromLeft (16.0f).withSizeKeepingCentre (16.0f, 12.0f);
+        g.setColour (velocityShade (velocity));
+        g.fillRoundedRectangle (swatch, 2.0f);
+        g.setColour (velocityShade (velocity).brighter (0.4f));
+        g.drawRoundedRectangle (swatch, 2.0f, 1.0f);
+        g.setColour (mutedInk);
+        g.drawText (juce::String (velocity), key.withTrimmedLeft (4.0f), juce::Justification::centredLeft);
+    }
+
+    g.drawText ("velocity", row.removeFromRight (60.0f), juce::Justification::centredLeft);
+    return row.withTrimmedRight (16.0f);
 }
 } // namespace
 
@@ -283,16 +302,16 @@ juce::Image drawPicture (const PictureContent& content, int width, int height)
     juce::Graphics g (image);
     g.fillAll (background);
 
-    const auto seconds = juce::jmax (1.0e-3, content.waveform->getNumSamples() / content.sampleRate);
+    const auto seconds = juce::jmax (1.0e-3, (double) content.waveform->length() / content.sampleRate);
     constexpr float gutter = 56.0f;
 
     auto area = image.getBounds().toFloat().reduced (20.0f, 14.0f);
     auto header = area.removeFromTop (30.0f);
 
+    const auto titleArea = drawLegend (g, header, content.generated->bent);
     g.setColour (ink);
     g.setFont (font (18.0f, true));
-    g.drawText (content.title, header, juce::Justification::centredLeft);
-    drawLegend (g, header, content.generated->bent);
+    g.drawText (content.title, titleArea, juce::Justification::centredLeft, true);
 
     area.removeFromLeft (gutter);
     area.removeFromBottom (24.0f);

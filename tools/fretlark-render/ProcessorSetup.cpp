@@ -1,5 +1,7 @@
 #include "ProcessorSetup.h"
 
+#include "ParameterReference.h"
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -16,16 +18,6 @@ std::optional<Parameter> findParameter (const juce::String& identifier)
         if (identifier == QuillonProcessor::id ((Parameter) index))
             return (Parameter) index;
     return std::nullopt;
-}
-
-juce::String numberText (float value) { return juce::String (value, 0, false); }
-
-juce::String choiceList (const juce::AudioParameterChoice& choice)
-{
-    juce::StringArray items;
-    for (int i = 0; i < choice.choices.size(); ++i)
-        items.add (juce::String (i) + " " + choice.choices[i]);
-    return items.joinIntoString (", ");
 }
 
 // The plain value that text means for this parameter, or a reason it means none.
@@ -150,30 +142,5 @@ bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, 
 
     processor.set (QuillonProcessor::record, 1.0f);
     return true;
-}
-
-juce::String describeParameters (const QuillonProcessor& processor)
-{
-    juce::String result;
-
-    for (int index = 0; index < QuillonProcessor::parameterCount; ++index)
-    {
-        const auto identifier = juce::String (QuillonProcessor::id ((Parameter) index));
-        const auto& parameter = *processor.parameters.getParameter (identifier);
-        const auto range = parameter.getNormalisableRange();
-
-        juce::String values;
-        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
-            values = choiceList (*choice);
-        else if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
-            values = "on or off";
-        else
-            values = numberText (range.start) + " to " + numberText (range.end);
-
-        result << identifier.paddedRight (' ', 14) << parameter.getName (64).paddedRight (' ', 30) << values
-               << "  (default " << parameter.getText (parameter.getDefaultValue(), 64) << ")\n";
-    }
-
-    return result;
 }
 } // namespace fretlark::render

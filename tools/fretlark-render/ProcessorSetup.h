@@ -18,7 +18,4 @@ bool applySetting (QuillonProcessor& processor,
                    const juce::String& identifier,
                    const juce::String& text,
                    juce::String& error);
-
-// One line per parameter: identifier, display name, range or choices, default.
-juce::String describeParameters (const QuillonProcessor& processor);
 } // namespace fretlark::render

@@ -38,6 +38,93 @@ bool prepare (QuillonProcessor& processor, int channels, double sampleRate, int 
 }
 } // namespace
 
+bool renderBlocks (QuillonProcessor& processor,
+                   InputBlocks& input,
+                   double sampleRate,
+                   const juce::MidiMessageSequence& incoming,
+                   int blockSize,
+                   juce::int64 tailSamples,
+                   const std::function<void (double fractionDone)>& progress,
+                   const BlockHandler& handler,
+                   StreamedRendering& result,
+                   juce::String& error)
+{
+    const auto channels = input.numChannels();
+
+    if (! prepare (processor, channels, sampleRate, blockSize, error))
+        return false;
+
+    NoTempoPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    const juce::ScopeGuard forgetPlayHead{ [&processor] { processor.setPlayHead (nullptr); } };
+
+    result = {};
+
+    juce::AudioBuffer<float> in (channels, blockSize), block (channels, blockSize);
+    juce::MidiBuffer midi;
+    int nextIncoming = 0;
+    const auto expected = (double) juce::jmax ((juce::int64) 1, input.expectedLength() + tailSamples);
+
+    double processingMs = 0.0;
+    bool inputEnded = false;
+    juce::int64 tailLeft = tailSamples;
+
+    for (juce::int64 start = 0;; start += in.getNumSamples())
+    {
+        int samples = 0;
+        if (! inputEnded)
+        {
+            in.setSize (channels, blockSize, false, false, true);
+            samples = input.read (in, blockSize);
+            inputEnded = samples < blockSize;
+            result.inputSamples += samples;
+        }
+        if (samples == 0)
+        {
+            samples = (int) juce::jmin ((juce::int64) blockSize, tailLeft);
+            tailLeft -= samples;
+            if (samples == 0)
+                break;
+            in.setSize (channels, samples, false, false, true);
+            in.clear();
+        }
+        in.setSize (channels, samples, true, false, true);
+        block.makeCopyOf (in, true);
+
+        midi.clear();
+        for (; nextIncoming < incoming.getNumEvents(); ++nextIncoming)
+        {
+            const auto& message = incoming.getEventPointer (nextIncoming)->message;
+            const auto sample = juce::roundToInt (message.getTimeStamp() * sampleRate);
+            if (sample >= start + samples)
+                break;
+            midi.addEvent (message, (int) juce::jmax ((juce::int64) 0, sample - start));
+        }
+
+        // Only the processor's own work counts toward its speed.
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        processor.processBlock (block, midi);
+        processingMs += juce::Time::getMillisecondCounterHiRes() - before;
+
+        for (const auto metadata : midi)
+        {
+            auto message = metadata.getMessage();
+            message.setTimeStamp ((double) (start + metadata.samplePosition) / sampleRate);
+            result.generated.addEvent (message);
+        }
+
+        result.renderedSamples = start + samples;
+        if (handler && ! handler (in, block, error))
+            return false;
+
+        if (progress)
+            progress ((double) result.renderedSamples / expected);
+    }
+
+    result.secondsTaken = processingMs * 0.001;
+    return true;
+}
+
 bool render (QuillonProcessor& processor,
              const juce::AudioBuffer<float>& input,
              double sampleRate,
@@ -47,62 +134,24 @@ bool render (QuillonProcessor& processor,
              Rendering& result,
              juce::String& error)
 {
-    const auto channels = input.getNumChannels();
-    const auto length = input.getNumSamples();
+    result.output.setSize (input.getNumChannels(), input.getNumSamples());
+    int written = 0;
+    const auto keep =
+        [&result, &written] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& output, juce::String&)
+    {
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            result.output.copyFrom (channel, written, output, channel, 0, output.getNumSamples());
+        written += output.getNumSamples();
+        return true;
+    };
 
-    if (! prepare (processor, channels, sampleRate, blockSize, error))
+    BufferInput source (input);
+    StreamedRendering streamed;
+    if (! renderBlocks (processor, source, sampleRate, incoming, blockSize, 0, progress, keep, streamed, error))
         return false;
 
-    NoTempoPlayHead playHead;
-    processor.setPlayHead (&playHead);
-
-    result.output.setSize (channels, length);
-    result.generated.clear();
-
-    juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
-    int nextIncoming = 0;
-
-    double processingMs = 0.0;
-
-    for (int start = 0; start < length; start += blockSize)
-    {
-        const auto samples = juce::jmin (blockSize, length - start);
-        block.setSize (channels, samples, false, false, true);
-        for (int channel = 0; channel < channels; ++channel)
-            block.copyFrom (channel, 0, input, channel, start, samples);
-
-        midi.clear();
-        for (; nextIncoming < incoming.getNumEvents(); ++nextIncoming)
-        {
-            const auto& message = incoming.getEventPointer (nextIncoming)->message;
-            const auto sample = juce::roundToInt (message.getTimeStamp() * sampleRate);
-            if (sample >= start + samples)
-                break;
-            midi.addEvent (message, juce::jmax (0, sample - start));
-        }
-
-        // Only the processor's own work counts toward its speed.
-        const auto before = juce::Time::getMillisecondCounterHiRes();
-        processor.processBlock (block, midi);
-        processingMs += juce::Time::getMillisecondCounterHiRes() - before;
-
-        for (int channel = 0; channel < channels; ++channel)
-            result.output.copyFrom (channel, start, block, channel, 0, samples);
-
-        for (const auto metadata : midi)
-        {
-            auto message = metadata.getMessage();
-            message.setTimeStamp ((start + metadata.samplePosition) / sampleRate);
-            result.generated.addEvent (message);
-        }
-
-        if (progress)
-            progress ((double) (start + samples) / length);
-    }
-
-    result.secondsTaken = processingMs * 0.001;
-    processor.setPlayHead (nullptr);
+    result.generated = std::move (streamed.generated);
+    result.secondsTaken = streamed.secondsTaken;
     return true;
 }
 } // namespace fretlark::render

@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace fretlark::render
 {
 namespace
 {
 constexpr int largestBlock = 65536;
+constexpr double longestTailSeconds = 600.0;
+constexpr int mostJobs = 256;
 
 bool wholeNumber (const juce::String& text, double minimum, double maximum, int& result)
 {
@@ -35,17 +38,81 @@ juce::File withoutOutputExtension (const juce::File& file)
         return file.getSiblingFile (file.getFileNameWithoutExtension());
     return file;
 }
+
+// The outputs of an input named take.wav: take-fretlark.wav and .mid.
+juce::File defaultBase (const juce::File& input, const juce::File& folder)
+{
+    const auto name = input.getFileNameWithoutExtension() + "-fretlark";
+    return folder == juce::File() ? juce::File::getCurrentWorkingDirectory().getChildFile (name)
+                                  : folder.getChildFile (name);
+}
+
+// Several inputs write into one folder (--output, or the current one), each
+// under its own name, so no two of them may share a name.
+bool targetsForSeveral (const juce::StringArray& inputs,
+                        const std::optional<juce::File>& output,
+                        const juce::File& picture,
+                        bool pictures,
+                        std::vector<FileTargets>& files,
+                        juce::String& error)
+{
+    const auto folder = output.value_or (juce::File::getCurrentWorkingDirectory());
+    if (! folder.isDirectory())
+    {
+        error = "with several inputs, --output names the folder for their outputs, and " + folder.getFullPathName()
+                + " is no folder";
+        return false;
+    }
+
+    for (const auto& text : inputs)
+    {
+        const auto input = fileArgument (text);
+        const auto base = defaultBase (input, folder);
+        for (const auto& earlier : files)
+        {
+            if (earlier.outputBase == base)
+            {
+                error = earlier.input.getFullPathName() + " and " + input.getFullPathName() + " would both write "
+                        + base.getFullPathName() + ".wav; rename one of them";
+                return false;
+            }
+        }
+        files.push_back ({ input, base, pictures ? base.withFileExtension ("png") : juce::File() });
+    }
+
+    if (picture != juce::File())
+    {
+        error = "--picture names one picture; with several inputs, --pictures draws each beside its outputs";
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool parseArguments (const juce::StringArray& arguments, RenderOptions& options, juce::String& error)
 {
     std::optional<juce::File> output;
+    juce::File picture;
+    bool pictures = false;
     juce::StringArray inputs;
     bool rateGiven = false;
+    std::set<juce::String> given;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
+
+        // Only --set adds up; any other option given twice is a slip, and
+        // which of the two was meant cannot be told.
+        if (argument.startsWith ("-") && argument != "-" && argument != "--set")
+        {
+            const auto name = argument == "-o" ? juce::String ("--output") : argument == "-h" ? "--help" : argument;
+            if (! given.insert (name).second)
+            {
+                error = name + " is given twice; give each option once (only --set may repeat)";
+                return false;
+            }
+        }
 
         const auto value = [&] (juce::String& result)
         {
@@ -68,22 +135,34 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         {
             options.listParameters = true;
         }
+        else if (argument == "--markdown")
+        {
+            options.markdown = true;
+        }
+        else if (argument == "--quiet")
+        {
+            options.quiet = true;
+        }
         else if (argument == "-o" || argument == "--output")
         {
             if (! value (text))
                 return false;
-            output = withoutOutputExtension (fileArgument (text));
+            output = fileArgument (text);
         }
         else if (argument == "--picture")
         {
             if (! value (text))
                 return false;
-            options.picture = fileArgument (text);
-            if (! options.picture.hasFileExtension ("png"))
+            picture = fileArgument (text);
+            if (! picture.hasFileExtension ("png"))
             {
                 error = "--picture writes a PNG file; give it a name ending in .png, not '" + text + "'";
                 return false;
             }
+        }
+        else if (argument == "--pictures")
+        {
+            pictures = true;
         }
         else if (argument == "--sound")
         {
@@ -140,6 +219,29 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
             }
             options.blockSize = size;
         }
+        else if (argument == "--tail")
+        {
+            if (! value (text))
+                return false;
+            const auto seconds = parseNumber (text);
+            if (! seconds.has_value() || *seconds < 0.0 || *seconds > longestTailSeconds)
+            {
+                error =
+                    "--tail takes seconds from 0 to " + juce::String (longestTailSeconds, 0) + ", not '" + text + "'";
+                return false;
+            }
+            options.tailSeconds = *seconds;
+        }
+        else if (argument == "--jobs")
+        {
+            if (! value (text))
+                return false;
+            if (! wholeNumber (text, 1, mostJobs, options.jobs))
+            {
+                error = "--jobs takes a whole number from 1 to " + juce::String (mostJobs) + ", not '" + text + "'";
+                return false;
+            }
+        }
         else if (argument == "--midi-in")
         {
             if (! value (text))
@@ -171,6 +273,12 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         }
     }
 
+    if (options.markdown && ! options.listParameters)
+    {
+        error = "--markdown is for --parameters";
+        return false;
+    }
+
     if (options.showHelp || options.listParameters)
         return true;
 
@@ -180,23 +288,27 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         return false;
     }
 
-    if (inputs.size() > 1)
-    {
-        error = "one input file at a time, not " + juce::String (inputs.size()) + " ('" + inputs.joinIntoString ("', '")
-                + "')";
-        return false;
-    }
-
     if (rateGiven && ! options.midiInput)
     {
         error = "--rate is for --midi-in; an audio input is rendered at its own sample rate";
         return false;
     }
 
-    options.input = fileArgument (inputs[0]);
-    options.outputBase = output.value_or (juce::File::getCurrentWorkingDirectory().getChildFile (
-        options.input.getFileNameWithoutExtension() + "-fretlark"));
-    return true;
+    if (inputs.size() == 1)
+    {
+        if (pictures && picture != juce::File())
+        {
+            error = "--picture names the picture and --pictures draws it beside the outputs; give one of them";
+            return false;
+        }
+
+        const auto input = fileArgument (inputs[0]);
+        const auto base = output.has_value() ? withoutOutputExtension (*output) : defaultBase (input, {});
+        options.files.push_back ({ input, base, pictures ? base.withFileExtension ("png") : picture });
+        return true;
+    }
+
+    return targetsForSeveral (inputs, output, picture, pictures, options.files, error);
 }
 
 std::optional<double> parseNumber (const juce::String& text)
@@ -218,17 +330,21 @@ juce::String helpText()
     for (int i = 0; i < factorySoundNames().size(); ++i)
         sounds << "                          " << (i + 1) << "  " << factorySoundNames()[i] << "\n";
 
-    return "Usage: fretlark-render [options] INPUT.wav|INPUT.aiff\n"
-           "       fretlark-render [options] --midi-in INPUT.mid\n"
+    return "Usage: fretlark-render [options] INPUT.wav|INPUT.aiff...\n"
+           "       fretlark-render [options] --midi-in INPUT.mid...\n"
+           "       fretlark-render --parameters [--markdown]\n"
            "\n"
            "Runs a recording of a clean (DI) guitar, mono or stereo, through Fretlark as the\n"
-           "plug-in would run it, and writes the output audio (synth plus dry guitar) and the\n"
-           "MIDI that Fretlark generated, as its MIDI export writes it.\n"
+           "plug-in would run it, and writes the output audio and the MIDI that Fretlark\n"
+           "generated, as its MIDI export writes it. Several inputs render at once, each to\n"
+           "its own outputs.\n"
            "\n"
            "Options:\n"
            "  -o, --output BASE       write BASE.wav and BASE.mid (default: the input's name\n"
-           "                          plus \"-fretlark\", in the current folder)\n"
+           "                          plus \"-fretlark\", in the current folder); with several\n"
+           "                          inputs, the folder in which each input's outputs go\n"
            "  --picture FILE.png      also draw the input waveform and the generated notes\n"
+           "  --pictures              draw each input's picture as BASE.png\n"
            "  --sound NAME|NUMBER     start from a factory sound:\n"
            + sounds
            + "  --set ID=VALUE          set a parameter, after the sound; may be repeated.\n"
@@ -239,15 +355,23 @@ juce::String helpText()
              "                          the channel of a stereo input that Fretlark tracks\n"
              "                          (default left)\n"
              "  --block N               samples per processed block, 1 to 65536 (default 512)\n"
-             "  --midi-in FILE.mid      play a MIDI file's notes on the synth instead of\n"
-             "                          tracking audio; the output runs to the last event\n"
-             "                          plus the synth's release tail\n"
+             "  --tail SECONDS          run the output on past the input's end, so the synth's\n"
+             "                          release rings out (default with --midi-in: long\n"
+             "                          enough for the release at the current settings, at\n"
+             "                          least 2 s; with audio: none, so the output lines up\n"
+             "                          with the input sample for sample)\n"
+             "  --midi-in FILE.mid      play MIDI files' notes on the synth instead of\n"
+             "                          tracking audio; every input is then a MIDI file\n"
              "  --rate HZ               the output sample rate with --midi-in (default 48000)\n"
-             "  --parameters            list every parameter with its range and default\n"
+             "  --jobs N                inputs rendered at once (default: one per core)\n"
+             "  --quiet                 leave out the table of notes\n"
+             "  --parameters            list every parameter with its range and default;\n"
+             "                          with --markdown as a Markdown table\n"
              "  -h, --help              show this text\n"
              "\n"
-             "The MIDI file holds the notes at the free-running tempo (--set tempo=BPM,\n"
-             "default 120). Outputs appear only when everything has been written; on any\n"
-             "error nothing is written and the exit status is 1.\n";
+             "Each option is given once, except --set. The MIDI file holds the notes at the\n"
+             "free-running tempo (--set tempo=BPM, default 120). A file's outputs appear only\n"
+             "when all of them have been written; on any error that file writes nothing.\n"
+             "The exit status is 1 when any input failed.\n";
 }
 } // namespace fretlark::render

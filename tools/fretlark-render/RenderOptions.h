@@ -8,21 +8,31 @@
 
 namespace fretlark::render
 {
+// What one input file of a run reads and writes.
+struct FileTargets
+{
+    juce::File input; // a WAV or AIFF file, or a MIDI file in MIDI-input mode
+    juce::File outputBase; // the output audio is outputBase.wav, the MIDI outputBase.mid
+    juce::File picture; // no picture when this is the default File
+};
+
 // What one run of fretlark-render is asked to do, as its command line says.
 struct RenderOptions
 {
-    juce::File input; // a WAV or AIFF file, or a MIDI file in MIDI-input mode
-    bool midiInput = false; // the input is a MIDI file that plays the synth
-    juce::File outputBase; // the output audio is outputBase.wav, the MIDI outputBase.mid
-    juce::File picture; // no picture when this is the default File
+    std::vector<FileTargets> files; // one per input, in the order given
+    bool midiInput = false; // the inputs are MIDI files that play the synth
     juce::File state; // a saved state to start from, when given
     std::optional<int> sound; // factory preset index
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order
     std::optional<int> inputChannel; // the inputChannel choice index
     int blockSize = 512;
     double midiSampleRate = 48000.0; // the output rate in MIDI-input mode
+    std::optional<double> tailSeconds; // how long the output runs past the input's end
+    int jobs = 0; // files rendered at once; 0 is one per core
+    bool quiet = false; // no note table
     bool showHelp = false;
     bool listParameters = false;
+    bool markdown = false; // the parameter list as a Markdown table
 };
 
 // Reads the command line without the program's name. Checks everything that

@@ -2,31 +2,61 @@
 
 namespace fretlark::render
 {
-juce::String summaryText (const GeneratedNotes& generated, const RunFacts& facts)
+namespace
+{
+juce::String noteCount (const GeneratedNotes& generated)
 {
     const auto count = (int) generated.notes.size();
+    return juce::String (count) + (count == 1 ? " note" : " notes") + " found"
+           + (generated.bent ? ", with pitch bends" : "");
+}
+
+juce::String speed (const RunFacts& facts)
+{
+    return juce::String (facts.renderedSeconds / facts.secondsTaken, 1) + " x real time";
+}
+} // namespace
+
+juce::String summaryText (const GeneratedNotes& generated, const RunFacts& facts, bool withNoteTable)
+{
+    const auto listed = withNoteTable && ! generated.notes.empty();
 
     juce::String text;
     text << "Rendered " << facts.input << " (" << juce::String (facts.inputSeconds, 1) << " s) with " << facts.settings
          << "\n"
-         << count << (count == 1 ? " note" : " notes") << " found" << (generated.bent ? ", with pitch bends" : "")
-         << (count > 0 ? ":" : "") << "\n";
+         << noteCount (generated) << (listed ? ":" : "") << "\n";
 
-    if (count > 0)
+    if (listed)
+    {
         text << "  note    start (s)   length (s)   velocity\n";
-
-    for (const auto& note : generated.notes)
-        text << "  " << noteName (note.number).paddedRight (' ', 4) << juce::String (note.start, 3).paddedLeft (' ', 11)
-             << juce::String (note.length, 3).paddedLeft (' ', 13) << juce::String (note.velocity).paddedLeft (' ', 11)
-             << "\n";
+        for (const auto& note : generated.notes)
+            text << "  " << noteName (note.number).paddedRight (' ', 4)
+                 << juce::String (note.start, 3).paddedLeft (' ', 11)
+                 << juce::String (note.length, 3).paddedLeft (' ', 13)
+                 << juce::String (note.velocity).paddedLeft (' ', 11) << "\n";
+    }
 
     for (const auto& file : facts.written)
         text << "Wrote " << file << "\n";
 
     if (facts.secondsTaken > 0.0)
-        text << "Processing ran at " << juce::String (facts.inputSeconds / facts.secondsTaken, 1) << " x real time ("
-             << juce::String (facts.secondsTaken, 3) << " s for " << juce::String (facts.inputSeconds, 1) << " s)\n";
+        text << "Processing ran at " << speed (facts) << " (" << juce::String (facts.secondsTaken, 3) << " s for "
+             << juce::String (facts.renderedSeconds, 1) << " s)\n";
 
     return text;
+}
+
+juce::String summaryLine (const GeneratedNotes& generated, const RunFacts& facts)
+{
+    juce::StringArray names;
+    for (const auto& file : facts.written)
+        names.add (juce::File (file).getFileName());
+
+    juce::String line;
+    line << facts.input << ": " << juce::String (facts.inputSeconds, 1) << " s, " << noteCount (generated) << "; wrote "
+         << names.joinIntoString (", ");
+    if (facts.secondsTaken > 0.0)
+        line << " (" << speed (facts) << ")";
+    return line + "\n";
 }
 } // namespace fretlark::render

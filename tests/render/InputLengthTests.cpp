@@ -1,0 +1,145 @@
+#include "RenderTestSupport.h"
+
+#include "AudioFileInput.h"
+
+#include <gtest/gtest.h>
+
+namespace fretlark::render::test
+{
+namespace
+{
+constexpr double rate = 48000.0;
+
+juce::AudioBuffer<float> twoPlucks() { return pluckedPhrase ("0.05 A2 0.5 0.8\n0.70 E3 0.5 0.7\n", rate); }
+
+// Reads the whole input as the renderer does, in blocks of 1000.
+juce::int64 samplesRead (AudioFileInput& input)
+{
+    juce::AudioBuffer<float> block (input.numChannels(), 1000);
+    juce::int64 total = 0;
+    for (int got = 1000; got == 1000;)
+        total += got = input.read (block, 1000);
+    return total;
+}
+} // namespace
+
+TEST (InputLength, AFileCutShortRendersToItsRealLengthWithAWarning)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.file ("cut.wav");
+    writeWav (file, twoPlucks(), rate);
+    const auto keptFrames = 30000;
+    truncateFile (file, wavDataStart (file) + keptFrames * 3);
+
+    const auto run = runRenderer (scratch.folder, { "cut.wav", "-o", "out" });
+
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_NE (run.err.find ("fretlark-render: warning: "), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("cut.wav ends early"), std::string::npos) << run.err;
+    double renderedRate = 0.0;
+    EXPECT_EQ (readWav (scratch.file ("out.wav"), renderedRate).getNumSamples(), keptFrames)
+        << "the output should be as long as the audio the file really holds";
+}
+
+// A file shortened under the renderer's feet cannot be arranged from outside
+// the tool in time, so the input is driven directly.
+TEST (InputLength, AFileShortenedWhileBeingReadEndsWhereItsDataEndsWithAWarning)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.file ("shrinking.wav");
+    const auto audio = twoPlucks();
+    writeWav (file, audio, rate);
+
+    AudioFileInput input;
+    juce::String error;
+    ASSERT_TRUE (input.open (file, error)) << error;
+    EXPECT_EQ (input.expectedLength(), audio.getNumSamples());
+    EXPECT_TRUE (input.warning().isEmpty()) << input.warning();
+
+    const auto keptFrames = 20500;
+    truncateFile (file, wavDataStart (file) + keptFrames * 3);
+
+    EXPECT_EQ (samplesRead (input), keptFrames);
+    EXPECT_TRUE (input.warning().contains ("shortened while being read")) << input.warning();
+}
+
+TEST (InputLength, TheTailRunsTheOutputOnPastTheInputAndLeavesWhatCameBeforeAlone)
+{
+    ScratchFolder scratch;
+    const auto audio = twoPlucks();
+    writeWav (scratch.file ("guitar.wav"), audio, rate);
+
+    const auto plain = runRenderer (scratch.folder, { "guitar.wav", "-o", "plain" });
+    const auto tailed = runRenderer (scratch.folder, { "guitar.wav", "-o", "tailed", "--tail", "1.5" });
+    ASSERT_EQ (plain.exitCode, 0) << plain.err;
+    ASSERT_EQ (tailed.exitCode, 0) << tailed.err;
+
+    double renderedRate = 0.0;
+    const auto without = readWav (scratch.file ("plain.wav"), renderedRate);
+    const auto with = readWav (scratch.file ("tailed.wav"), renderedRate);
+    EXPECT_EQ (without.getNumSamples(), audio.getNumSamples()) << "without --tail the output lines up with the input";
+    ASSERT_EQ (with.getNumSamples(), audio.getNumSamples() + 72000) << "--tail 1.5 adds 1.5 s";
+
+    float difference = 0.0f;
+    for (int n = 0; n < without.getNumSamples(); ++n)
+        difference = juce::jmax (difference, std::abs (with.getSample (0, n) - without.getSample (0, n)));
+    EXPECT_EQ (difference, 0.0f) << "the tail should change nothing before the input's end";
+}
+
+struct MidiTail
+{
+    const char* what;
+    std::vector<std::string> arguments;
+    double seconds; // the output's length
+};
+
+// One note from 0 to 1 s, so the output runs from its last event at 1 s.
+const MidiTail midiTails[] = {
+    { "the processor's tail at the default release", {}, 1.0 + 2.0 },
+    { "the release's fall of 60 dB at a long release", { "--set", "release=2000" }, 1.0 + 2.0 * std::log (1000.0) },
+    { "the tail given", { "--tail", "0.25" }, 1.25 },
+};
+
+TEST (InputLength, AMidiInputRunsOnForTheReleaseAtItsSettingsOrTheTailGiven)
+{
+    ScratchFolder scratch;
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 57), 960.0); // a second at 120 BPM and 480 ticks a beat
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (notes);
+    {
+        juce::FileOutputStream stream (scratch.file ("note.mid"));
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+
+    for (const auto& tail : midiTails)
+    {
+        std::vector<std::string> arguments{ "--midi-in", "note.mid", "-o", "played" };
+        arguments.insert (arguments.end(), tail.arguments.begin(), tail.arguments.end());
+        const auto run = runRenderer (scratch.folder, arguments);
+        ASSERT_EQ (run.exitCode, 0) << tail.what << ": " << run.err;
+
+        double renderedRate = 0.0;
+        const auto audio = readWav (scratch.file ("played.wav"), renderedRate);
+        EXPECT_NEAR (audio.getNumSamples() / renderedRate, tail.seconds, 0.001) << tail.what;
+    }
+}
+
+TEST (InputLength, QuietLeavesOutTheNoteTableAndKeepsTheRest)
+{
+    ScratchFolder scratch;
+    writeWav (scratch.file ("guitar.wav"), twoPlucks(), rate);
+
+    const auto full = runRenderer (scratch.folder, { "guitar.wav", "-o", "full" });
+    const auto quiet = runRenderer (scratch.folder, { "guitar.wav", "-o", "quiet", "--quiet" });
+    ASSERT_EQ (full.exitCode, 0) << full.err;
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
+
+    EXPECT_NE (full.out.find ("velocity"), std::string::npos) << full.out;
+    EXPECT_EQ (quiet.out.find ("velocity"), std::string::npos) << "--quiet printed the note table:\n" << quiet.out;
+    EXPECT_NE (quiet.out.find ("2 notes found\n"), std::string::npos) << quiet.out;
+    EXPECT_NE (quiet.out.find ("Wrote "), std::string::npos) << quiet.out;
+}
+} // namespace fretlark::render::test

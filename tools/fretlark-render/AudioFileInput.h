@@ -1,0 +1,45 @@
+#pragma once
+
+#include "InputBlocks.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace fretlark::render
+{
+// A WAV or AIFF file, mono or stereo, read block by block.
+class AudioFileInput : public InputBlocks
+{
+public:
+    AudioFileInput();
+    ~AudioFileInput() override;
+
+    // Opens and checks the file; false with a one-line reason. A file that
+    // was cut short (its header promises more audio than it holds) opens with
+    // a warning and is read to its real end.
+    bool open (const juce::File& file, juce::String& error);
+
+    double sampleRate() const;
+    int numChannels() const override;
+    juce::int64 expectedLength() const override { return length; }
+    int read (juce::AudioBuffer<float>& block, int samples) override;
+
+    // Why the input is shorter than its header says, or empty when it is not.
+    const juce::String& warning() const { return shortfall; }
+
+private:
+    class WatchedStream;
+
+    // Where the samples start in the file, found from where the reader seeks.
+    juce::int64 dataStart();
+    bool checkDataFits (const juce::File& file, juce::String& error);
+    void endAt (juce::int64 fileBytes, const juce::String& why);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    WatchedStream* stream = nullptr; // owned by the reader
+    juce::String path, shortfall;
+    juce::int64 length = 0, position = 0, firstByte = 0;
+    int bytesPerFrame = 0;
+};
+} // namespace fretlark::render

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+namespace fretlark::render
+{
+// Why a run generated no MIDI at all, as the settings explain it: MIDI output
+// switched off, a MIDI control source that leaves the guitar untracked, a MIDI
+// input without notes, or else a guitar too quiet for the tracking gate.
+juce::String noMidiReason (const QuillonProcessor& processor, const juce::String& inputName, bool midiInput);
+} // namespace fretlark::render

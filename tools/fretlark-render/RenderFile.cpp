@@ -1,0 +1,246 @@
+#include "RenderFile.h"
+
+#include "AudioFileInput.h"
+#include "FactorySounds.h"
+#include "InputFiles.h"
+#include "NoMidiReason.h"
+#include "OutputFiles.h"
+#include "Picture.h"
+#include "ProcessorSetup.h"
+#include "Progress.h"
+#include "Render.h"
+#include "WaveformOverview.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace fretlark::render
+{
+namespace
+{
+// The framework's shared pieces that a processor's life and the drawing of
+// text reach (timers, fonts) are taken one thread at a time.
+std::mutex& frameworkLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+struct LockedDelete
+{
+    void operator() (QuillonProcessor* processor) const
+    {
+        const std::scoped_lock hold (frameworkLock());
+        delete processor;
+    }
+};
+
+using ProcessorHandle = std::unique_ptr<QuillonProcessor, LockedDelete>;
+
+ProcessorHandle makeProcessor()
+{
+    const std::scoped_lock hold (frameworkLock());
+    return ProcessorHandle (new QuillonProcessor());
+}
+
+float parameterValue (const QuillonProcessor& processor, QuillonProcessor::Parameter parameter)
+{
+    return processor.parameters.getRawParameterValue (QuillonProcessor::id (parameter))->load();
+}
+
+// Long enough for the synth's release, a one-pole fall with the release as
+// its time constant, to sink 60 dB below where it began; never shorter than
+// the tail the processor declares to hosts.
+double releaseTailSeconds (const QuillonProcessor& processor)
+{
+    const auto release = parameterValue (processor, QuillonProcessor::release) * 0.001;
+    return juce::jmax (processor.getTailLengthSeconds(), release * std::log (1000.0));
+}
+
+juce::String settingsDescription (const RenderOptions& options)
+{
+    juce::StringArray parts;
+    if (options.state != juce::File())
+        parts.add ("the state " + options.state.getFileName());
+    if (options.sound.has_value())
+        parts.add ("\"" + factorySoundNames()[*options.sound] + "\"");
+    if (parts.isEmpty())
+        parts.add ("the default sound");
+    for (const auto& [identifier, value] : options.settings)
+        parts.add (identifier + "=" + value);
+    return parts.joinIntoString (", ");
+}
+
+// The input, opened: a streamed audio file, or the silence that a MIDI file's
+// notes play over, with those notes.
+struct OpenedInput
+{
+    std::unique_ptr<InputBlocks> blocks;
+    double sampleRate = 0.0;
+    juce::MidiMessageSequence incoming;
+    const AudioFileInput* audioFile = nullptr; // the audio input, which may turn out shorter than it said
+};
+
+bool openInput (const RenderOptions& options, const juce::File& file, OpenedInput& input, juce::String& error)
+{
+    if (options.midiInput)
+    {
+        if (! readMidiFile (file, input.incoming, error))
+            return false;
+        input.sampleRate = options.midiSampleRate;
+        input.blocks = std::make_unique<SilentInput> (
+            juce::jmax ((juce::int64) 1, (juce::int64) std::ceil (input.incoming.getEndTime() * input.sampleRate)));
+        return true;
+    }
+
+    auto audio = std::make_unique<AudioFileInput>();
+    if (! audio->open (file, error))
+        return false;
+    input.sampleRate = audio->sampleRate();
+    input.audioFile = audio.get();
+    input.blocks = std::move (audio);
+    return true;
+}
+
+bool render (const RenderOptions& options, const FileTargets& targets, bool showProgress, FileOutcome& outcome)
+{
+    auto& error = outcome.error;
+    const auto wavFile = targets.outputBase.withFileExtension ("wav");
+    const auto midiFile = targets.outputBase.withFileExtension ("mid");
+
+    PendingOutputs outputs;
+    for (const auto& target : { wavFile, midiFile, targets.picture })
+    {
+        if (target == juce::File())
+            continue;
+        if (target == targets.input)
+        {
+            error = "the output " + target.getFullPathName() + " would overwrite the input";
+            return false;
+        }
+        if (! outputs.add (target, error))
+            return false;
+    }
+
+    const auto processor = makeProcessor();
+    if (! setUpProcessor (*processor, options, error))
+        return false;
+
+    OpenedInput input;
+    if (! openInput (options, targets.input, input, error))
+        return false;
+
+    const auto tailSeconds = options.tailSeconds.value_or (options.midiInput ? releaseTailSeconds (*processor) : 0.0);
+    const auto tailSamples = (juce::int64) std::ceil (tailSeconds * input.sampleRate);
+
+    WavStream wav;
+    if (! wav.open (outputs.temporaryFor (wavFile), input.sampleRate, input.blocks->numChannels(), error))
+        return false;
+
+    // The picture shows the guitar that went in, or for a MIDI input the synth that came out.
+    const auto drawn = targets.picture != juce::File();
+    WaveformOverview overview (input.blocks->expectedLength() + tailSamples);
+
+    const auto eachBlock =
+        [&] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, juce::String& blockError)
+    {
+        if (processor->takeFull.load())
+        {
+            blockError = "the generated MIDI outgrew the take's " + juce::String (QuillonProcessor::maxTakeEvents)
+                         + " events; render the input in shorter pieces";
+            return false;
+        }
+        if (drawn)
+            overview.add (options.midiInput ? out : in);
+        return wav.write (out, blockError);
+    };
+
+    StreamedRendering rendering;
+    {
+        Progress progress (showProgress ? (double) input.blocks->expectedLength() / input.sampleRate : 0.0);
+        if (! renderBlocks (
+                *processor,
+                *input.blocks,
+                input.sampleRate,
+                input.incoming,
+                options.blockSize,
+                tailSamples,
+                [&progress] (double done) { progress.update (done); },
+                eachBlock,
+                rendering,
+                error))
+            return false;
+    }
+    if (! wav.finish (error))
+        return false;
+
+    if (processor->takeCount.load() == 0)
+    {
+        error = noMidiReason (*processor, targets.input.getFileName(), options.midiInput);
+        return false;
+    }
+
+    if (! processor->exportMidi (outputs.temporaryFor (midiFile), error))
+    {
+        error = "cannot write " + midiFile.getFullPathName() + ": " + error;
+        return false;
+    }
+
+    auto& facts = outcome.facts;
+    facts.input = targets.input.getFileName();
+    facts.settings = settingsDescription (options);
+    facts.inputSeconds = (double) rendering.inputSamples / input.sampleRate;
+    facts.renderedSeconds = (double) rendering.renderedSamples / input.sampleRate;
+    facts.secondsTaken = rendering.secondsTaken;
+    facts.written.add (wavFile.getFullPathName());
+    facts.written.add (midiFile.getFullPathName());
+
+    const auto bendRange = (int) parameterValue (*processor, QuillonProcessor::bendRange);
+    outcome.generated = collectNotes (rendering.generated, facts.renderedSeconds, bendRange);
+
+    if (drawn)
+    {
+        PictureContent content;
+        const auto dot = juce::String ("  ") + juce::String::charToString (0x00b7) + "  ";
+        content.title = "Fretlark" + dot + facts.input + dot + facts.settings + dot
+                        + juce::String ((int) outcome.generated.notes.size()) + " notes";
+        content.waveformLabel = options.midiInput ? "Output (synth)" : "Guitar input";
+        content.waveform = &overview;
+        content.sampleRate = input.sampleRate;
+        content.generated = &outcome.generated;
+
+        juce::Image image;
+        {
+            const std::scoped_lock hold (frameworkLock());
+            image = drawPicture (content);
+        }
+        if (! writePng (image, outputs.temporaryFor (targets.picture), error))
+            return false;
+        facts.written.add (targets.picture.getFullPathName());
+    }
+
+    if (! outputs.commit (error))
+        return false;
+
+    // Known only now that the input has been read to its end.
+    if (input.audioFile != nullptr)
+        outcome.warning = input.audioFile->warning();
+    return true;
+}
+} // namespace
+
+FileOutcome renderFile (const RenderOptions& options, const FileTargets& targets, bool showProgress)
+{
+    FileOutcome outcome;
+    try
+    {
+        outcome.succeeded = render (options, targets, showProgress, outcome);
+    }
+    catch (const std::bad_alloc&)
+    {
+        outcome.succeeded = false;
+        outcome.error = "not enough memory to render " + targets.input.getFullPathName();
+    }
+    return outcome;
+}
+} // namespace fretlark::render
