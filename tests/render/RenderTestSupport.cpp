@@ -71,10 +71,10 @@ ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& a
 
 juce::AudioBuffer<float> pluckedPhrase (const juce::String& phrase, double sampleRate)
 {
-    std::vector<pluck::Pluck> plucks;
+    pluck::Phrase parsed;
     juce::String error;
-    EXPECT_TRUE (pluck::parsePhrase (phrase, plucks, error)) << error;
-    return pluck::playPhrase (plucks, sampleRate);
+    EXPECT_TRUE (pluck::parsePhrase (phrase, parsed, error)) << error;
+    return pluck::playPhrase (parsed, sampleRate);
 }
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)

@@ -10,24 +10,38 @@ PluckedString::PluckedString (double rate, double lowestHz)
 {
 }
 
-void PluckedString::pluck (double hz, float strength, uint32_t seed)
+void PluckedString::pluck (double hz, float strength, uint32_t seed, bool palmMuted)
 {
     std::fill (line.begin(), line.end(), 0.0f);
     setFrequency (hz);
 
-    // White noise, low-passed less the harder the pick, so hard notes are
-    // brighter as well as louder; the LCG keeps the phrase identical on every
-    // machine.
-    const auto period = (size_t) std::lround (delay);
+    // Low-passed less the harder the pick, so hard notes are brighter as well
+    // as louder.
     const auto smoothing = 0.15f + 0.6f * (1.0f - strength);
-    burst.assign (period, 0.0f);
+    fillBurst ((size_t) std::lround (delay),
+               0.25f * strength,
+               palmMuted ? std::min (0.95f, smoothing + 0.2f) : smoothing,
+               seed);
+}
+
+void PluckedString::fret (double hz, float strength, uint32_t seed)
+{
+    setFrequency (hz);
+    fillBurst ((size_t) std::lround (delay * 0.25), 0.06f * strength, 0.6f, seed);
+}
+
+void PluckedString::fillBurst (size_t length, float amplitude, float smoothing, uint32_t seed)
+{
+    // White noise through a one-pole low-pass; the LCG keeps the phrase
+    // identical on every machine.
+    burst.assign (length, 0.0f);
     float low = 0.0f;
     for (auto& sample : burst)
     {
         seed = seed * 1664525u + 1013904223u;
         const auto noise = (float) (seed >> 8) / 8388608.0f - 1.0f;
         low += (noise - low) * (1.0f - smoothing);
-        sample = 0.25f * strength * low;
+        sample = amplitude * low;
     }
     burstIndex = 0;
 }

@@ -15,8 +15,13 @@ class PluckedString
 public:
     PluckedString (double sampleRate, double lowestHz);
 
-    // Picks the string afresh at hz; strength 0 to 1 sets loudness and brightness.
-    void pluck (double hz, float strength, uint32_t seed);
+    // Picks the string afresh at hz; strength 0 to 1 sets loudness and
+    // brightness. A palm on the string near the bridge dulls the pick.
+    void pluck (double hz, float strength, uint32_t seed, bool palmMuted);
+
+    // A hammer-on or pull-off: the string keeps ringing at a new fret, with the
+    // finger's small knock (strength 0 to 1) added.
+    void fret (double hz, float strength, uint32_t seed);
 
     // Moves the pitch of the ringing string, as a bend or a fret change does.
     void setFrequency (double hz);
@@ -28,6 +33,7 @@ public:
     float next();
 
 private:
+    void fillBurst (size_t length, float amplitude, float smoothing, uint32_t seed);
     float delayed (double samples) const;
     float feedbackGain() const;
 

@@ -4,18 +4,32 @@
 #include "Phrase.h"
 
 #include "OutputFiles.h"
+#include "RenderOptions.h"
 
 #include <iostream>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double defaultSampleRate = 48000.0;
 
-bool run (const juce::StringArray& arguments, juce::String& error)
+bool run (juce::StringArray arguments, juce::String& error)
 {
+    auto sampleRate = defaultSampleRate;
+    if (arguments[0] == "--rate")
+    {
+        const auto rate = fretlark::render::parseNumber (arguments[1]);
+        if (! rate.has_value() || *rate < 8000.0 || *rate > 192000.0)
+        {
+            error = "--rate takes a sample rate from 8000 to 192000 Hz";
+            return false;
+        }
+        sampleRate = *rate;
+        arguments.removeRange (0, 2);
+    }
+
     if (arguments.size() != 2 || arguments[0].startsWith ("-"))
     {
-        error = "usage: fretlark-pluck PHRASE.txt OUTPUT.wav";
+        error = "usage: fretlark-pluck [--rate HZ] PHRASE.txt OUTPUT.wav   (48000 Hz unless --rate says)";
         return false;
     }
 
@@ -28,8 +42,8 @@ bool run (const juce::StringArray& arguments, juce::String& error)
         return false;
     }
 
-    std::vector<fretlark::pluck::Pluck> plucks;
-    if (! fretlark::pluck::parsePhrase (phraseFile.loadFileAsString(), plucks, error))
+    fretlark::pluck::Phrase phrase;
+    if (! fretlark::pluck::parsePhrase (phraseFile.loadFileAsString(), phrase, error))
     {
         error = phraseFile.getFullPathName() + ", " + error;
         return false;
@@ -39,13 +53,14 @@ bool run (const juce::StringArray& arguments, juce::String& error)
     if (! output.add (target, error))
         return false;
 
-    const auto audio = fretlark::pluck::playPhrase (plucks, sampleRate);
+    const auto audio = fretlark::pluck::playPhrase (phrase, sampleRate);
     if (! fretlark::render::writeWav (audio, sampleRate, output.temporaryFor (target), error)
         || ! output.commit (error))
         return false;
 
-    std::cout << "Played " << plucks.size() << " plucks (" << juce::String (audio.getNumSamples() / sampleRate, 1)
-              << " s) into " << target.getFullPathName() << std::endl;
+    std::cout << "Played " << phrase.plucks.size() << " plucks ("
+              << juce::String (audio.getNumSamples() / sampleRate, 1) << " s) into " << target.getFullPathName()
+              << std::endl;
     return true;
 }
 } // namespace
