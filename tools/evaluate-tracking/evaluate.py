@@ -1,0 +1,213 @@
+"""Measures how well Fretlark finds the notes of guitar recordings.
+
+Makes the corpus (or reuses what is still current), runs every note finder
+on every file, scores them with mir_eval and prints a Markdown report, which
+it also writes to --report. scripts/evaluate-tracking runs it.
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import math
+import os
+import sys
+import time
+import wave
+import zlib
+
+import mir_eval
+
+import corpus
+import phrases as ph
+import scoring
+import transcribers
+
+SET_ORDER = ["timgm6mb", "freepats", "pluck", "pluck techniques"]
+SET_TITLES = {
+    "timgm6mb": "TimGM6mb (fluidsynth)",
+    "freepats": "freepats (timidity)",
+    "pluck": "string model",
+    "pluck techniques": "string model, techniques",
+    "every set": "every set",
+}
+
+
+def wav_seconds(path):
+    with wave.open(path) as w:
+        return w.getnframes() / w.getframerate()
+
+
+def in_tuning_part(item):
+    """A fixed quarter of the files, by name, on which aubionotes is tuned."""
+    return zlib.crc32(f"{item.set}/{item.instrument}/{item.phrase}/{item.rate}".encode()) % 4 == 0
+
+
+def run_finder(finder, items, pool):
+    """Every item's tallies (per string range) for one finder."""
+
+    def one(item):
+        reference = corpus.read_truth(item.truth)
+        return scoring.score_file(reference, finder.notes(item.wav), item.seconds)
+
+    return list(pool.map(one, items))
+
+
+def total(tallies_list, group="all"):
+    tally = scoring.Tally()
+    for tallies in tallies_list:
+        tally.add(tallies[group])
+    return tally
+
+
+def choose_aubio_setting(items, pool, grid):
+    tuning = [item for item in items if in_tuning_part(item)] or items[:1]
+    scored = []
+    for setting in grid:
+        scored.append((total(run_finder(setting, tuning, pool)).f_measure, setting))
+    best_f, best = max(scored, key=lambda pair: pair[0])
+    return best, best_f, len(tuning), len(grid)
+
+
+def figures(tally):
+    return [f"{tally.references}", f"{tally.f_measure:.3f}", f"{100 * tally.octave_share:.1f} %",
+            f"{tally.false_per_minute:.1f}", _ms(tally.onset_ms(50)), _ms(tally.onset_ms(90))]
+
+
+def _ms(value):
+    return "-" if math.isnan(value) else f"{value:.1f}"
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "|".join("---" if i < 3 else "---:" for i in range(len(header))) + "|"]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def report(items, finders, results, aubio_choice, seconds_taken):
+    sets = [s for s in SET_ORDER if any(item.set == s for item in items)] + ["every set"]
+
+    def chosen(set_name):
+        return [i for i, item in enumerate(items) if set_name == "every set" or item.set == set_name]
+
+    metric_header = ["reference notes", "F", "octave errors", "false notes/min", "onset error median (ms)",
+                     "onset error p90 (ms)"]
+    minutes = sum(item.seconds for item in items) / 60.0
+    references = sum(len(corpus.read_truth(item.truth)) for item in items)
+    best, best_f, tuned_files, grid_size = aubio_choice
+    out = ["# Fretlark tracking evaluation", "",
+           f"{len(items)} files, {minutes:.1f} minutes of guitar, {references} reference notes, at "
+           f"{' and '.join(str(r) for r in sorted({item.rate for item in items}))} Hz. Scored with mir_eval "
+           f"{mir_eval.__version__}: a note matches at onset within ±50 ms and pitch within ±50 cents, offsets "
+           "ignored. Octave errors: unmatched reference notes that match once the found pitch moves an octave, "
+           "as a share of reference notes. False notes: found notes that match nothing. Onset errors: "
+           "|found − reference| over matched notes.", "",
+           f"aubionotes runs at `{best.setting}`, the best F ({best_f:.3f}) of {grid_size} settings of its "
+           f"analysis sizes, silence threshold and release drop, on a fixed quarter of the files ({tuned_files}); "
+           "Debian's aubionotes keeps its onset and pitch methods fixed whatever -O, -p and -t say.", ""]
+
+    out += ["## By set", ""]
+    rows = []
+    for set_name in sets:
+        for finder in finders:
+            label = [SET_TITLES[set_name], finder.name]
+            if finder.name not in results:
+                rows.append(label + ["not built"] + [""] * 5)
+                continue
+            rows.append(label + figures(total([results[finder.name][i] for i in chosen(set_name)])))
+    out += [table(["set", "finder"] + metric_header, rows), ""]
+
+    out += ["## By sample rate", ""]
+    rows = []
+    for rate in sorted({item.rate for item in items}):
+        for finder in finders:
+            if finder.name in results:
+                chosen_items = [results[finder.name][i] for i, item in enumerate(items) if item.rate == rate]
+                rows.append([f"{rate} Hz", finder.name] + figures(total(chosen_items)))
+    out += [table(["rate", "finder"] + metric_header, rows), ""]
+
+    out += ["## By string range", ""]
+    rows = []
+    for set_name in sets:
+        for group, _, _ in ph.STRING_RANGES:
+            for finder in finders:
+                if finder.name in results:
+                    tally = total([results[finder.name][i] for i in chosen(set_name)], group)
+                    rows.append([SET_TITLES[set_name], group, finder.name] + figures(tally))
+    out += [table(["set", "string range", "finder"] + metric_header, rows), ""]
+
+    for finder in finders:
+        if finder.name not in results or finder.name == "aubionotes":
+            continue
+        out += [f"## Where the errors of the {finder.name} come from", "",
+                "Missed late: reference notes found only 50–150 ms after the pick, at their pitch. Held over: "
+                "reference notes missed while a found note of their pitch still sounded (a re-pick not seen). "
+                "False at the "
+                "pick: other false notes that start within 60 ms of a pick (the attack read as a note). False "
+                "elsewhere: false notes away from any pick (inside a note, in its decay).", ""]
+        groups = collections.OrderedDict()
+        for i, item in enumerate(items):
+            groups.setdefault((item.set, item.phrase), []).append(results[finder.name][i])
+        rows = []
+        for (set_name, phrase), tallies in sorted(groups.items(), key=lambda g: (SET_ORDER.index(g[0][0]), g[0][1])):
+            tally = total(tallies)
+            missed = tally.references - tally.matched
+            rows.append([SET_TITLES[set_name], phrase, str(tally.references), f"{tally.f_measure:.3f}", str(missed),
+                         str(tally.late), str(tally.held_over), str(tally.octave), str(tally.at_pick),
+                         str(tally.elsewhere), _ms(tally.onset_ms(50))])
+        out += [table(["set", "phrase", "reference notes", "F", "missed", "missed late", "held over", "octave",
+                       "false at the pick", "false elsewhere", "onset error median (ms)"], rows), ""]
+
+        by_instrument = collections.OrderedDict()
+        for i, item in enumerate(items):
+            by_instrument.setdefault((item.set, item.instrument), []).append(results[finder.name][i])
+        rows = [[SET_TITLES[s], instrument] + figures(total(t)) for (s, instrument), t in by_instrument.items()]
+        out += [table(["set", "instrument"] + metric_header, rows), ""]
+
+    out += [f"Run time: {seconds_taken:.0f} s."]
+    return "\n".join(out) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--render-tool", required=True)
+    parser.add_argument("--pluck-tool", required=True)
+    parser.add_argument("--cache", required=True, help="folder for the corpus and the finders' output")
+    parser.add_argument("--report", required=True, help="the Markdown file to write")
+    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--smoke", action="store_true", help="a few files and settings, to see that it all runs")
+    options = parser.parse_args()
+
+    started = time.monotonic()
+    os.environ["FRETLARK_PLUCK"] = os.path.abspath(options.pluck_tool)
+    folder = os.path.join(options.cache, "smoke" if options.smoke else "corpus")
+    items, commands = corpus.plan(folder, options.seed, options.smoke)
+
+    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+        if commands:
+            print(f"evaluate-tracking: rendering {len(commands)} of {len(items)} files", file=sys.stderr)
+        list(pool.map(corpus.render, commands))
+        for item in items:
+            item.seconds = wav_seconds(item.wav)
+
+        print("evaluate-tracking: tuning aubionotes", file=sys.stderr)
+        grid = transcribers.AUBIO_GRID[:2] if options.smoke else transcribers.AUBIO_GRID
+        aubio_choice = choose_aubio_setting(items, pool, grid)
+
+        finders = transcribers.columns(options.render_tool) + [aubio_choice[0]]
+        results = {}
+        for finder in finders:
+            if finder.missing:
+                continue
+            print(f"evaluate-tracking: running the {finder.name}", file=sys.stderr)
+            results[finder.name] = run_finder(finder, items, pool)
+
+    text = report(items, finders, results, aubio_choice, time.monotonic() - started)
+    os.makedirs(os.path.dirname(os.path.abspath(options.report)), exist_ok=True)
+    with open(options.report, "w") as f:
+        f.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,146 @@
+"""Scores found notes against the truth with mir_eval's note matching.
+
+Counts are summed over files before any ratio is taken, so long phrases
+weigh as much as their notes. A note belongs to a string range by the
+pitch of its reference note, or by its own pitch when it matched none.
+"""
+
+import collections
+import dataclasses
+
+import mir_eval
+import numpy as np
+
+import phrases as ph
+
+ONSET_TOLERANCE = 0.05  # seconds
+PITCH_TOLERANCE = 50.0  # cents
+
+
+@dataclasses.dataclass
+class Tally:
+    references: int = 0
+    found: int = 0
+    matched: int = 0
+    octave: int = 0
+    seconds: float = 0.0
+    onset_errors: list = dataclasses.field(default_factory=list)  # seconds, found minus reference
+    # Where the errors come from:
+    late: int = 0  # references missed, but found at their pitch 50 to 150 ms after the pick
+    held_over: int = 0  # references missed because a found note of their pitch was still sounding
+    at_pick: int = 0  # other false notes starting within 60 ms of some pick
+    elsewhere: int = 0  # false notes away from any pick: inside notes, in their decay
+
+    def add(self, other):
+        self.references += other.references
+        self.found += other.found
+        self.matched += other.matched
+        self.octave += other.octave
+        self.seconds += other.seconds
+        self.onset_errors += other.onset_errors
+        self.late += other.late
+        self.held_over += other.held_over
+        self.at_pick += other.at_pick
+        self.elsewhere += other.elsewhere
+
+    @property
+    def f_measure(self):
+        total = self.references + self.found
+        return 2.0 * self.matched / total if total else 0.0
+
+    @property
+    def octave_share(self):
+        return self.octave / self.references if self.references else 0.0
+
+    @property
+    def false_per_minute(self):
+        return (self.found - self.matched) / (self.seconds / 60.0) if self.seconds else 0.0
+
+    def onset_ms(self, percentile):
+        if not self.onset_errors:
+            return float("nan")
+        return 1000.0 * float(np.percentile(np.abs(self.onset_errors), percentile))
+
+
+def _arrays(notes):
+    if not notes:
+        return np.zeros((0, 2)), np.zeros(0)
+    intervals = np.array([[on, max(off, on + 0.001)] for on, off, _ in notes], dtype=float)
+    hertz = np.array([mir_eval.util.midi_to_hz(p) for _, _, p in notes], dtype=float)
+    return intervals, hertz
+
+
+def _match(ref_intervals, ref_hz, est_intervals, est_hz):
+    if len(ref_hz) == 0 or len(est_hz) == 0:
+        return []
+    return mir_eval.transcription.match_notes(ref_intervals, ref_hz, est_intervals, est_hz,
+                                              onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE,
+                                              offset_ratio=None)
+
+
+def score_file(reference, estimate, seconds):
+    """Tallies per string range (and "all") for one file."""
+    ref_intervals, ref_hz = _arrays(reference)
+    est_intervals, est_hz = _arrays(estimate)
+    matches = _match(ref_intervals, ref_hz, est_intervals, est_hz)
+
+    # Octave errors: among what did not match, onsets that match when the
+    # found pitch is moved an octave either way.
+    free_refs = sorted(set(range(len(reference))) - {r for r, _ in matches})
+    free_ests = sorted(set(range(len(estimate))) - {e for _, e in matches})
+    octave_pairs = []
+    for factor in (2.0, 0.5):
+        taken_refs = {r for r, _ in octave_pairs}
+        taken_ests = {e for _, e in octave_pairs}
+        refs = [r for r in free_refs if r not in taken_refs]
+        ests = [e for e in free_ests if e not in taken_ests]
+        if refs and ests:
+            pairs = _match(ref_intervals[refs], ref_hz[refs], est_intervals[ests], est_hz[ests] * factor)
+            octave_pairs += [(refs[r], ests[e]) for r, e in pairs]
+
+    ref_range = [ph.string_range(p) for _, _, p in reference]
+    est_range = [ph.string_range(p) for _, _, p in estimate]
+    for r, e in matches + octave_pairs:
+        est_range[e] = ref_range[r]
+
+    tallies = collections.defaultdict(Tally)
+    for group in ["all"] + [name for name, _, _ in ph.STRING_RANGES]:
+        tallies[group].seconds = seconds
+    for r in range(len(reference)):
+        tallies["all"].references += 1
+        tallies[ref_range[r]].references += 1
+    for e in range(len(estimate)):
+        tallies["all"].found += 1
+        tallies[est_range[e]].found += 1
+    for r, e in matches:
+        for group in ("all", ref_range[r]):
+            tallies[group].matched += 1
+            tallies[group].onset_errors.append(estimate[e][0] - reference[r][0])
+    for r, _ in octave_pairs:
+        for group in ("all", ref_range[r]):
+            tallies[group].octave += 1
+
+    late_ests = set()
+    for r in free_refs:
+        onset, _, pitch = reference[r]
+        late = [e for e in free_ests if 0.05 < estimate[e][0] - onset <= 0.15 and abs(estimate[e][2] - pitch) < 0.5]
+        if late:
+            late_ests.add(late[0])
+            for group in ("all", ref_range[r]):
+                tallies[group].late += 1
+        elif any(on < onset < off and abs(p - pitch) < 0.5 for on, off, p in estimate):
+            for group in ("all", ref_range[r]):
+                tallies[group].held_over += 1
+
+    onsets = np.array([on for on, _, _ in reference])
+    octave_ests = {e for _, e in octave_pairs}
+    for e in free_ests:
+        if e in octave_ests or e in late_ests:
+            continue
+        near_pick = len(onsets) and np.min(np.abs(onsets - estimate[e][0])) < 0.06
+        for group in ("all", est_range[e]):
+            if near_pick:
+                tallies[group].at_pick += 1
+            else:
+                tallies[group].elsewhere += 1
+    return tallies
