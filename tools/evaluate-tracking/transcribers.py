@@ -46,7 +46,8 @@ class Renderer:
     def notes(self, wav):
         with tempfile.TemporaryDirectory(prefix="fretlark-evaluate-") as folder:
             base = os.path.join(folder, "out")
-            run = subprocess.run([self.tool, wav, *self.options, "--output", base], capture_output=True, text=True)
+            run = subprocess.run([self.tool, wav, *self.options, "--quiet", "--output", base], capture_output=True,
+                                 text=True)
             if run.returncode != 0:
                 if "no MIDI was generated" in run.stderr:
                     return []
