@@ -11,8 +11,6 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
     constexpr double antiAliasCornerHz = 2600.0;
-    constexpr double dcCoefficient = 0.001;
-    constexpr float inputLimit = 4.0f;
     constexpr double silenceEnergy = 1.0e-10;
     constexpr double normalisationFloor = 1.0e-20;
     constexpr float interpolationFloor = 1.0e-9f;
@@ -25,19 +23,14 @@ namespace
     constexpr float confidenceFloor = 0.65f;
     constexpr float confidenceCeiling = 0.995f;
 
+    constexpr PitchTracker::Result notReady {};
+    constexpr PitchTracker::Result silent { true, false, 0.0f, 0.0f };
+
     // Eight independent partial sums keep the double additions out of one
-    // long dependency chain and let the compiler vectorise the loop; the
-    // result differs from a single running sum only by double rounding.
+    // long dependency chain; the result differs from a single running sum only
+    // by double rounding.
     constexpr int partialSums = 8;
     static_assert (PitchTracker::windowSize % partialSums == 0);
-
-    float limitInput (float sample)
-    {
-        if (! std::isfinite (sample))
-            return 0.0f;
-
-        return std::clamp (sample, -inputLimit, inputLimit);
-    }
 
     double noteFrequency (int note)
     {
@@ -61,58 +54,16 @@ namespace
 
         return addPartialSums (partial);
     }
-
-    // Differences and their squares in float, summed in double.
-#if defined(__GNUC__)
-    __attribute__ ((always_inline))
-#endif
-    inline double squaredDifferenceSum (const float* newer, const float* older)
-    {
-        double partial[partialSums] {};
-
-        for (int j = 0; j < PitchTracker::windowSize; j += partialSums)
-            for (int k = 0; k < partialSums; ++k)
-            {
-                const float difference = newer[j + k] - older[j + k];
-                partial[k] += (double) (difference * difference);
-            }
-
-        return addPartialSums (partial);
-    }
-
-    // This loop is nearly all of the tracker's cost, so on x86 it is also built
-    // for AVX2 and used where the processor has it; both give the same sums,
-    // since the partial sums are the same. The choice is made once, when the
-    // program loads, without the loader's indirect functions, which sanitizers
-    // and some hosts do not take well.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    __attribute__ ((target ("avx2"))) double squaredDifferenceSumAvx2 (const float* newer, const float* older)
-    {
-        return squaredDifferenceSum (newer, older);
-    }
-
-    const bool cpuHasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-
-    double sumOfSquaredDifferences (const float* newer, const float* older)
-    {
-        return cpuHasAvx2 ? squaredDifferenceSumAvx2 (newer, older) : squaredDifferenceSum (newer, older);
-    }
-#else
-    double sumOfSquaredDifferences (const float* newer, const float* older)
-    {
-        return squaredDifferenceSum (newer, older);
-    }
-#endif
 }
 
 void PitchTracker::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     lowpassCoefficient = 1.0 - std::exp (-twoPi * antiAliasCornerHz / sampleRate);
+
+    // Below 12 kHz every input sample becomes one decimated sample; the step
+    // is kept at 1 there so that the phase does not grow without end.
+    decimationStep = std::min (1.0, analysisRate / sampleRate);
     reset();
 }
 
@@ -135,55 +86,33 @@ void PitchTracker::reset()
     dcLevel = 0.0;
 }
 
-PitchTracker::Result PitchTracker::process (float sample, int lowestNote, int highestNote, float requiredConfidence)
+PitchTracker::Result PitchTracker::analyseDecimatedSample (int lowestNote, int highestNote, float requiredConfidence)
 {
-    if (! filterAndDecimate (limitInput (sample)))
-        return {};
-
     const int history = storeDecimatedSample();
 
     if (hopCounter < hopSize - 1)
     {
         ++hopCounter;
-        return {};
+        return notReady;
     }
 
     hopCounter = 0;
 
     if (history < minimumHistory)
-        return {};
+        return notReady;
 
     const auto range = lagRangeFor (lowestNote, highestNote, history);
 
     if (range.longestLag <= range.shortestLag + 2)
-        return {};
+        return notReady;
 
     copyAnalysedSamples (range.longestLag);
 
     if (sumOfSquares (analysedSamples) < silenceEnergy)
-        return { true, false, 0.0f, 0.0f };
+        return silent;
 
     computeNormalisedDifference (range.longestLag);
     return pickPitch (range, requiredConfidence);
-}
-
-bool PitchTracker::filterAndDecimate (float limitedSample)
-{
-    dcLevel += dcCoefficient * (limitedSample - dcLevel);
-    const double withoutDc = limitedSample - dcLevel;
-
-    lowpass1 += lowpassCoefficient * (withoutDc - lowpass1);
-    lowpass2 += lowpassCoefficient * (lowpass1 - lowpass2);
-
-    // Below 12 kHz every input sample becomes one decimated sample; the step
-    // is kept at 1 there so that the phase does not grow without end.
-    decimationPhase += std::min (1.0, analysisRate / sampleRate);
-
-    if (decimationPhase < 1.0)
-        return false;
-
-    decimationPhase -= 1.0;
-    return true;
 }
 
 int PitchTracker::storeDecimatedSample()
@@ -226,9 +155,12 @@ void PitchTracker::computeNormalisedDifference (int longestLag)
 
     // Every lag from 1, also those below the shortest: the interpolation may
     // need the neighbour just below it.
+    double differences[maxLag + 1];
+    (differenceOverride != nullptr ? differenceOverride : fastDifferenceFunction) (analysedSamples, longestLag, differences);
+
     for (int lag = 1; lag <= longestLag; ++lag)
     {
-        const double difference = sumOfSquaredDifferences (analysedSamples, analysedSamples + lag);
+        const double difference = differences[lag];
         runningSum += difference;
         normalisedDifference[lag] = runningSum > normalisationFloor ? (float) (difference * lag / runningSum)
                                                                     : 1.0f;
@@ -245,7 +177,7 @@ PitchTracker::Result PitchTracker::pickPitch (const LagRange& range, float requi
         ++lag;
 
     if (lag == range.longestLag)
-        return { true, false, 0.0f, 0.0f };
+        return silent;
 
     // Down to the bottom of the dip, so a slope just under the threshold does
     // not stand for the period.

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "DifferenceFunction.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace quillon
 {
 
@@ -40,6 +45,10 @@ public:
     double dcLevel = 0.0;
     double lowpassCoefficient = 0.2;
 
+    // Tests put the plain direct sums here to compare the tracker's results
+    // with; while it is empty, the analysis uses its own faster method.
+    DifferenceFunction differenceOverride = nullptr;
+
 private:
     struct LagRange
     {
@@ -47,7 +56,9 @@ private:
     };
 
     double analysedRate() const;
+    static float limitInput (float sample);
     bool filterAndDecimate (float limitedSample);
+    Result analyseDecimatedSample (int lowestNote, int highestNote, float requiredConfidence);
     int storeDecimatedSample();
     LagRange lagRangeFor (int lowestNote, int highestNote, int history) const;
     void copyAnalysedSamples (int longestLag);
@@ -57,6 +68,55 @@ private:
     // The window and its lagged copies, newest first and unwrapped from the
     // ring, so that the difference loops run over contiguous memory.
     float analysedSamples[windowSize + maxLag] {};
+
+    // What decimationPhase advances by per input sample.
+    double decimationStep = analysisRate / 48000.0;
 };
+
+// Most input samples only pass through the filters, so that part is inline;
+// the rest of the work comes with every decimated sample.
+inline PitchTracker::Result PitchTracker::process (float sample, int lowestNote, int highestNote, float requiredConfidence)
+{
+    if (! filterAndDecimate (limitInput (sample)))
+        return {};
+
+    return analyseDecimatedSample (lowestNote, highestNote, requiredConfidence);
+}
+
+inline float PitchTracker::limitInput (float sample)
+{
+    constexpr float inputLimit = 4.0f;
+
+    if (! std::isfinite (sample))
+        return 0.0f;
+
+    return std::clamp (sample, -inputLimit, inputLimit);
+}
+
+inline bool PitchTracker::filterAndDecimate (float limitedSample)
+{
+    constexpr double dcCoefficient = 0.001;
+
+    // Worked out in locals, so that each state is one short chain of
+    // arithmetic from sample to sample.
+    const double dc = dcLevel + dcCoefficient * (limitedSample - dcLevel);
+    const double withoutDc = limitedSample - dc;
+    const double first = lowpass1 + lowpassCoefficient * (withoutDc - lowpass1);
+    const double second = lowpass2 + lowpassCoefficient * (first - lowpass2);
+    const double phase = decimationPhase + decimationStep;
+
+    dcLevel = dc;
+    lowpass1 = first;
+    lowpass2 = second;
+
+    if (phase < 1.0)
+    {
+        decimationPhase = phase;
+        return false;
+    }
+
+    decimationPhase = phase - 1.0;
+    return true;
+}
 
 } // namespace quillon

@@ -1,4 +1,5 @@
 #include "PitchTracker.h"
+#include "PlainDifferenceFunction.h"
 
 #include <gtest/gtest.h>
 
@@ -680,5 +681,102 @@ INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerDifference,
                                              DifferenceCase { "NoisySineWidestRange", { 24, 96, 0.88f }, 389, noisySine() },
                                              DifferenceCase { "SineNarrowRange", { 40, 76, 0.88f }, 155, sine (300.0, 48000.0, samplesIn (0.8, 48000.0)) }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The tracker's own difference function against the plain direct sums, through
+// the whole tracker, at every rate a host may run.
+// The two sums differ by the rounding of each squared difference to float,
+// which the plain sums keep and the tracker's decomposition does not, so a
+// normalised difference may be a float step away. Readiness and voicing must
+// agree exactly; pitch and confidence may differ by two float steps (about
+// 1e-5 semitones at note 45, 2.4e-7 in confidence), and nearly all results
+// are identical.
+constexpr float pitchSteps = 2.0f;
+constexpr float confidenceSteps = 2.0f;
+
+struct EquivalenceSignal
+{
+    const char* name;
+    Signal (*make) (double sampleRate);
+};
+
+std::ostream& operator<< (std::ostream& stream, const EquivalenceSignal& c)
+{
+    return stream << c.name;
+}
+
+Signal pluckedStrings (double sampleRate)
+{
+    Signal signal;
+    unsigned seed = 11;
+
+    for (double hz : { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 659.26, 1318.5 })
+        append (signal, pluck (hz, sampleRate, samplesIn (0.15, sampleRate), seed++));
+
+    return signal;
+}
+
+Signal noisyPlucks (double sampleRate)
+{
+    auto signal = pluckedStrings (sampleRate);
+    addNoise (signal, 0.05f, 12);
+    return signal;
+}
+
+Signal digitalSilence (double sampleRate)
+{
+    return Signal ((size_t) samplesIn (0.3, sampleRate), 0.0f);
+}
+
+// A constant offset that the DC estimate slowly takes away, then a step.
+Signal offsetAndStep (double sampleRate)
+{
+    Signal signal ((size_t) samplesIn (0.6, sampleRate), 0.5f);
+    std::fill (signal.begin() + (long) signal.size() / 2, signal.end(), -0.25f);
+    return signal;
+}
+
+class PitchTrackerEquivalence : public ::testing::TestWithParam<std::tuple<double, EquivalenceSignal>> {};
+
+TEST_P (PitchTrackerEquivalence, ResultsMatchThePlainDirectSumsWithinFloatRounding)
+{
+    const auto [sampleRate, input] = GetParam();
+    const auto signal = input.make (sampleRate);
+    auto fast = preparedTracker (sampleRate);
+    auto plain = preparedTracker (sampleRate);
+    plain.differenceOverride = quillon::reference::plainDifferenceFunction;
+
+    int ready = 0;
+    int identical = 0;
+
+    for (size_t n = 0; n < signal.size() && ! HasFailure(); ++n)
+    {
+        const auto a = fast.process (signal[n], 28, 88, 0.88f);
+        const auto b = plain.process (signal[n], 28, 88, 0.88f);
+        const auto where = std::string (input.name) + " at sample " + std::to_string (n + 1) + ": " + describe (a) + " against " + describe (b);
+
+        ASSERT_EQ (a.ready, b.ready) << where;
+        ASSERT_EQ (a.voiced, b.voiced) << where;
+        EXPECT_LE (std::abs (a.pitch - b.pitch), pitchSteps * FLT_EPSILON * std::abs (b.pitch)) << where;
+        EXPECT_LE (std::abs (a.confidence - b.confidence), confidenceSteps * FLT_EPSILON) << where;
+
+        ready += a.ready ? 1 : 0;
+        identical += a.ready && a.pitch == b.pitch && a.confidence == b.confidence ? 1 : 0;
+    }
+
+    EXPECT_GT (ready, 40) << "too few analyses compared";
+    EXPECT_GE (identical, ready - ready / 20) << "more than one result in 20 differs from the plain sums at all";
+}
+
+INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerEquivalence,
+                          ::testing::Combine (::testing::Values (8000.0, 11025.0, 44100.0, 48000.0, 96000.0, 192000.0),
+                                              ::testing::Values (EquivalenceSignal { "PluckedStrings", pluckedStrings },
+                                                                 EquivalenceSignal { "NoisyPlucks", noisyPlucks },
+                                                                 EquivalenceSignal { "DigitalSilence", digitalSilence },
+                                                                 EquivalenceSignal { "OffsetAndStep", offsetAndStep })),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<1> (info.param).name) + "At" + std::to_string ((int) std::get<0> (info.param));
+                          });
 
 } // namespace
