@@ -1,5 +1,6 @@
 #include "BenchmarkSupport.h"
 #include "PitchTracker.h"
+#include "PlainDifferenceFunction.h"
 
 namespace
 {
@@ -18,14 +19,16 @@ const std::vector<float>& pluckedPhrase()
     return phrase;
 }
 
-// The whole tracker, sample by sample, as the engine feeds it.
-void pitchTrackerOnPluckedStrings (benchmark::State& state)
+// The whole tracker, sample by sample, as the engine feeds it, with the given
+// difference function in place of its own when one is given.
+void runTrackerOnPluckedStrings (benchmark::State& state, quillon::DifferenceFunction differences)
 {
     const auto lowestNote = (int) state.range (0);
     const auto highestNote = (int) state.range (1);
     const auto& phrase = pluckedPhrase();
     PitchTracker tracker;
     tracker.prepare (sampleRate);
+    tracker.differenceOverride = differences;
     int voiced = 0;
     const double start = cpuSeconds();
 
@@ -37,9 +40,21 @@ void pitchTrackerOnPluckedStrings (benchmark::State& state)
     reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), sampleRate, cpuSeconds() - start);
 }
 
+void pitchTrackerOnPluckedStrings (benchmark::State& state)
+{
+    runTrackerOnPluckedStrings (state, nullptr);
+}
+
+// Baseline: the same tracker with the plain direct sums as its difference
+// function, as the tests' reference computes it.
+void pitchTrackerPlainOnPluckedStrings (benchmark::State& state)
+{
+    runTrackerOnPluckedStrings (state, quillon::reference::plainDifferenceFunction);
+}
+
 // Baseline: only the normalised difference, as the plain scalar loop over the
 // ring, once per hop over the same lags. The tracker including everything
-// else should cost no more per input sample than this alone.
+// else should cost far less per input sample than this alone.
 struct ScalarDifference
 {
     void analyse (int longestLag)
@@ -94,6 +109,7 @@ void scalarDifferenceBaseline (benchmark::State& state)
 
 // Default range 28..88 reaches back 309 lags, the widest range 24..96 389.
 BENCHMARK (pitchTrackerOnPluckedStrings)->ArgNames ({ "lowest", "highest" })->Args ({ 28, 88 })->Args ({ 24, 96 });
+BENCHMARK (pitchTrackerPlainOnPluckedStrings)->ArgNames ({ "lowest", "highest" })->Args ({ 28, 88 })->Args ({ 24, 96 });
 BENCHMARK (scalarDifferenceBaseline)->ArgName ("longestLag")->Arg (309)->Arg (389);
 
 } // namespace
