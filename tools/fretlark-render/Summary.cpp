@@ -11,6 +11,14 @@ juce::String noteCount (const GeneratedNotes& generated)
            + (generated.bent ? ", with pitch bends" : "");
 }
 
+// "11.8 s", or "2.5 s and a 2.0 s tail" when the output ran on past the input.
+juce::String lengthText (const RunFacts& facts)
+{
+    const auto tail = facts.renderedSeconds - facts.inputSeconds;
+    return juce::String (facts.inputSeconds, 1) + " s"
+           + (tail > 0.0 ? " and a " + juce::String (tail, 1) + " s tail" : juce::String());
+}
+
 juce::String speed (const RunFacts& facts)
 {
     return juce::String (facts.renderedSeconds / facts.secondsTaken, 1) + " x real time";
@@ -22,8 +30,7 @@ juce::String summaryText (const GeneratedNotes& generated, const RunFacts& facts
     const auto listed = withNoteTable && ! generated.notes.empty();
 
     juce::String text;
-    text << "Rendered " << facts.input << " (" << juce::String (facts.inputSeconds, 1) << " s) with " << facts.settings
-         << "\n"
+    text << "Rendered " << facts.input << " (" << lengthText (facts) << ") with " << facts.settings << "\n"
          << noteCount (generated) << (listed ? ":" : "") << "\n";
 
     if (listed)
@@ -53,7 +60,7 @@ juce::String summaryLine (const GeneratedNotes& generated, const RunFacts& facts
         names.add (juce::File (file).getFileName());
 
     juce::String line;
-    line << facts.input << ": " << juce::String (facts.inputSeconds, 1) << " s, " << noteCount (generated) << "; wrote "
+    line << facts.input << ": " << lengthText (facts) << ", " << noteCount (generated) << "; wrote "
          << names.joinIntoString (", ");
     if (facts.secondsTaken > 0.0)
         line << " (" << speed (facts) << ")";
