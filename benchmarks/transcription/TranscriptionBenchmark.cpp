@@ -62,11 +62,18 @@ BENCHMARK (differenceFunctionDirectBaseline);
 // "realTime" is seconds of audio per second of one core.
 juce::AudioBuffer<float> minuteOfPlucks (double sampleRate)
 {
-    std::vector<pluck::Pluck> plucks;
+    pluck::Phrase phrase;
     const int notes[] { 40, 45, 50, 55, 59, 64, 67, 72, 76, 52, 57, 62 };
     for (int i = 0; i < 240; ++i)
-        plucks.push_back ({ i * 0.25, notes[i % 12], 0.22, 0.5f + 0.4f * (float) ((i * 7) % 5) / 4.0f, {} });
-    return pluck::playPhrase (plucks, sampleRate);
+    {
+        pluck::Pluck pluck;
+        pluck.start = i * 0.25;
+        pluck.note = notes[i % 12];
+        pluck.rings = 0.22;
+        pluck.strength = 0.5f + 0.4f * (float) ((i * 7) % 5) / 4.0f;
+        phrase.plucks.push_back (pluck);
+    }
+    return pluck::playPhrase (phrase, sampleRate);
 }
 
 void transcribeAMinuteOfPlucks (benchmark::State& state)
