@@ -342,7 +342,7 @@ juce::String helpText()
            "Options:\n"
            "  -o, --output BASE       write BASE.wav and BASE.mid (default: the input's name\n"
            "                          plus \"-fretlark\", in the current folder); with several\n"
-           "                          inputs, the folder in which each input's outputs go\n"
+           "                          inputs, the existing folder for each input's outputs\n"
            "  --picture FILE.png      also draw the input waveform and the generated notes\n"
            "  --pictures              draw each input's picture as BASE.png\n"
            "  --sound NAME|NUMBER     start from a factory sound:\n"
