@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Draws Fretlark's logo, resources/fretlarkLogo.png (2164 x 448, with alpha).
+"""Draws Fretlark's logo, resources/fretlarkLogo.png (2164 x 448, with alpha),
+and the application's icon, resources/fretlarkIcon.png (256 x 256).
 
 The emblem is a ring around three frets crossed by a pitch trace in flight;
-beside it the name, lettered from round-capped strokes. Only the standard
-library is used, so the picture can be redrawn anywhere:
+beside it, in the logo, the name, lettered from round-capped strokes; in the
+icon it sits on a dark disc. Only the standard library is used, so the
+pictures can be redrawn anywhere:
 
     python3 tools/logo/draw_logo.py
 """
@@ -14,29 +16,32 @@ import struct
 import zlib
 from array import array
 
-WIDTH, HEIGHT = 2164, 448
+LOGO_SIZE = (2164, 448)
+ICON_SIZE = (256, 256)
 
 INK = (238, 234, 247)
 MINT = (169, 255, 209)
 VIOLET = (160, 139, 255)
+BACKGROUND = (16, 16, 27)
 
 
 class Layer:
     """Coverage of one colour, 0..1 per pixel, built from antialiased shapes."""
 
-    def __init__(self, colour, opacity=1.0):
+    def __init__(self, size, colour, opacity=1.0):
+        self.width, self.height = size
         self.colour = colour
         self.opacity = opacity
-        self.coverage = array("f", bytes(4 * WIDTH * HEIGHT))
+        self.coverage = array("f", bytes(4 * self.width * self.height))
 
     def shape(self, distance, left, top, right, bottom):
         # distance(x, y) is the signed distance from a pixel centre to the
         # shape's edge, negative inside; a pixel is covered over its last unit.
         x0, y0 = max(0, int(left) - 1), max(0, int(top) - 1)
-        x1, y1 = min(WIDTH, int(right) + 2), min(HEIGHT, int(bottom) + 2)
+        x1, y1 = min(self.width, int(right) + 2), min(self.height, int(bottom) + 2)
         cov = self.coverage
         for y in range(y0, y1):
-            row = y * WIDTH
+            row = y * self.width
             cy = y + 0.5
             for x in range(x0, x1):
                 c = 0.5 - distance(x + 0.5, cy)
@@ -126,27 +131,29 @@ def draw_word(layer, letters, left, top, gap):
     return x - gap
 
 
-def draw_emblem(violet, ink, mint, cx, cy):
-    violet.ring(cx, cy, 176, 11)
+# The emblem's own size is that of the logo; scale shrinks it about its centre.
+def draw_emblem(violet, ink, mint, cx, cy, scale=1.0):
+    violet.ring(cx, cy, 176 * scale, 11 * scale)
 
     inner = 150
     for offset in (-74, 0, 74):
-        half = math.sqrt(inner * inner - offset * offset) - 18
-        ink.stroke(cx + offset, cy - half, cx + offset, cy + half, 5)
+        half = (math.sqrt(inner * inner - offset * offset) - 18) * scale
+        ink.stroke(cx + offset * scale, cy - half, cx + offset * scale, cy + half, 5 * scale)
 
     # A rising, settling pitch trace: the tracked note taking wing.
     trace = []
     for k in range(97):
         t = k / 96
-        x = cx - 128 + 244 * t
-        y = cy + 54 - 108 * t + 46 * math.sin(2.6 * math.pi * t) * (1 - t)
+        x = cx + (-128 + 244 * t) * scale
+        y = cy + (54 - 108 * t + 46 * math.sin(2.6 * math.pi * t) * (1 - t)) * scale
         trace.append((x, y))
-    mint.polyline(trace, 13)
-    mint.ring(trace[-1][0], trace[-1][1], 0, 19)
+    mint.polyline(trace, 13 * scale)
+    mint.ring(trace[-1][0], trace[-1][1], 0, 19 * scale)
 
 
 def write_png(path, layers):
-    pixels = bytearray(4 * WIDTH * HEIGHT)
+    width, height = layers[0].width, layers[0].height
+    pixels = bytearray(4 * width * height)
     for layer in layers:
         r, g, b = layer.colour
         for i, c in enumerate(layer.coverage):
@@ -161,27 +168,43 @@ def write_png(path, layers):
             pixels[j + 2] = round((b * a + pixels[j + 2] * below) / out)
             pixels[j + 3] = round(out * 255.0)
 
-    stride = 4 * WIDTH
-    raw = b"".join(b"\x00" + bytes(pixels[y * stride:(y + 1) * stride]) for y in range(HEIGHT))
+    stride = 4 * width
+    raw = b"".join(b"\x00" + bytes(pixels[y * stride:(y + 1) * stride]) for y in range(height))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
 
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def main():
-    violet, frets, mint, ink = Layer(VIOLET), Layer(INK, 0.45), Layer(MINT), Layer(INK)
+def draw_logo(path):
+    size = LOGO_SIZE
+    violet, frets, mint, ink = Layer(size, VIOLET), Layer(size, INK, 0.45), Layer(size, MINT), Layer(size, INK)
     draw_emblem(violet, frets, mint, 224, 224)
 
-    top = (HEIGHT - CAP) / 2
+    top = (size[1] - CAP) / 2
     after_fret = draw_word(ink, [(letter_f, 150), (letter_r, 172), (letter_e, 150), (letter_t, 168)], 470, top, 44)
     draw_word(mint, [(letter_l, 140), (letter_a, 196), (letter_r, 172), (letter_k, 172)], after_fret + 44, top, 44)
+    write_png(path, [violet, frets, mint, ink])
 
-    here = os.path.dirname(os.path.abspath(__file__))
-    write_png(os.path.join(here, "..", "..", "resources", "fretlarkLogo.png"), [violet, frets, mint, ink])
+
+# The frets get stronger ink than in the logo: at this size its faint strokes
+# would vanish into the disc.
+def draw_icon(path):
+    size = ICON_SIZE
+    disc, violet, frets, mint = Layer(size, BACKGROUND), Layer(size, VIOLET), Layer(size, INK, 0.7), Layer(size, MINT)
+    centre = size[0] / 2
+    disc.ring(centre, centre, 0, centre - 2)
+    draw_emblem(violet, frets, mint, centre, centre, 0.6)
+    write_png(path, [disc, violet, frets, mint])
+
+
+def main():
+    resources = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
+    draw_logo(os.path.join(resources, "fretlarkLogo.png"))
+    draw_icon(os.path.join(resources, "fretlarkIcon.png"))
 
 
 if __name__ == "__main__":
