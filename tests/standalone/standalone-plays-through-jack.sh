@@ -4,8 +4,9 @@
 # home whose settings choose the JACK device with the input unmuted. Its ports
 # must appear; a sine played into its input must come back from its output as
 # the synth; on closing its window it must save the JACK setup it ran with. The
-# shared code must still offer ALSA beside JACK. The server, the application
-# and the scratch home are removed at the end, also when a step fails.
+# shared code must still offer ALSA beside JACK, and the application must not
+# link libjack. The server, the application and the scratch home are removed
+# at the end, also when a step fails.
 set -euo pipefail
 
 # A JACK client binds its socket in /dev/shm under its own name only, so
@@ -55,6 +56,12 @@ for _ in $(seq 50); do
 done
 if ! server_up; then
     echo "the dummy JACK server $server did not start:"; cat "$home/jackd.log"; exit 1
+fi
+
+# The framework opens libjack only when it looks for JACK devices, so the
+# application still starts on a system without it.
+if readelf -d "$app" | grep -q 'NEEDED.*libjack'; then
+    echo "the application links libjack, so it would not start without JACK installed"; exit 1
 fi
 
 types="$("$helper" device-types)"
