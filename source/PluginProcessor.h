@@ -103,6 +103,9 @@ public:
     // The per-block snapshot of the parameters in engine units.
     quillon::Engine::Controls controls() const;
 
+    // The guitar sample that the tracker follows, by the inputChannel choice.
+    float selectedInput (float left, float right) const;
+
     quillon::Engine engine;
     juce::AudioProcessorValueTreeState parameters;
 
@@ -157,7 +160,6 @@ private:
     int assignedController (int target) const;
 
     float blockTempo (float tempoParameter) const;
-    float selectedInput (float left, float right) const;
 
     std::array<std::atomic<float>*, parameterCount> rawValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};

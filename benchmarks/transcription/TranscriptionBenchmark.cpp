@@ -1,4 +1,4 @@
-#include "DifferenceFunction.h"
+#include "FftDifference.h"
 #include "Phrase.h"
 #include "Transcriber.h"
 
@@ -23,10 +23,10 @@ std::vector<float> analysisSpan()
     return samples;
 }
 
-void differenceFunctionByTransform (benchmark::State& state)
+void differenceByTransform (benchmark::State& state)
 {
     const auto samples = analysisSpan();
-    transcription::DifferenceFunction function (window, maxLag);
+    transcription::FftDifference function (window, maxLag);
     std::vector<float> difference (maxLag + 1);
     for (auto _ : state)
     {
@@ -34,9 +34,9 @@ void differenceFunctionByTransform (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (differenceFunctionByTransform);
+BENCHMARK (differenceByTransform);
 
-void differenceFunctionDirectBaseline (benchmark::State& state)
+void differenceByDirectLoopBaseline (benchmark::State& state)
 {
     const auto samples = analysisSpan();
     std::vector<float> difference (maxLag + 1);
@@ -56,7 +56,7 @@ void differenceFunctionDirectBaseline (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (differenceFunctionDirectBaseline);
+BENCHMARK (differenceByDirectLoopBaseline);
 
 // A minute of single notes over the strings, transcribed in 512-sample blocks;
 // "realTime" is seconds of audio per second of one core.

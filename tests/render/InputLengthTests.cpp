@@ -31,7 +31,7 @@ TEST (InputLength, AFileCutShortRendersToItsRealLengthWithAWarning)
     const auto keptFrames = 30000;
     truncateFile (file, wavDataStart (file) + keptFrames * 3);
 
-    const auto run = runRenderer (scratch.folder, { "cut.wav", "-o", "out" });
+    const auto run = runRenderer (scratch.folder, { "cut.wav", "-o", "out", "--tail", "0" });
 
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_NE (run.err.find ("fretlark-render: warning: "), std::string::npos) << run.err;
@@ -69,16 +69,20 @@ TEST (InputLength, TheTailRunsTheOutputOnPastTheInputAndLeavesWhatCameBeforeAlon
     const auto audio = twoPlucks();
     writeWav (scratch.file ("guitar.wav"), audio, rate);
 
-    const auto plain = runRenderer (scratch.folder, { "guitar.wav", "-o", "plain" });
+    const auto plain = runRenderer (scratch.folder, { "guitar.wav", "-o", "plain", "--tail", "0" });
     const auto tailed = runRenderer (scratch.folder, { "guitar.wav", "-o", "tailed", "--tail", "1.5" });
+    const auto released = runRenderer (scratch.folder, { "guitar.wav", "-o", "released" });
     ASSERT_EQ (plain.exitCode, 0) << plain.err;
     ASSERT_EQ (tailed.exitCode, 0) << tailed.err;
+    ASSERT_EQ (released.exitCode, 0) << released.err;
 
     double renderedRate = 0.0;
     const auto without = readWav (scratch.file ("plain.wav"), renderedRate);
     const auto with = readWav (scratch.file ("tailed.wav"), renderedRate);
-    EXPECT_EQ (without.getNumSamples(), audio.getNumSamples()) << "without --tail the output lines up with the input";
+    EXPECT_EQ (without.getNumSamples(), audio.getNumSamples()) << "with --tail 0 the output lines up with the input";
     ASSERT_EQ (with.getNumSamples(), audio.getNumSamples() + 72000) << "--tail 1.5 adds 1.5 s";
+    EXPECT_EQ (readWav (scratch.file ("released.wav"), renderedRate).getNumSamples(), audio.getNumSamples() + 96000)
+        << "by default the output runs on for the processor's 2 s tail, longer than the default release needs";
 
     float difference = 0.0f;
     for (int n = 0; n < without.getNumSamples(); ++n)

@@ -87,7 +87,9 @@ TEST (RenderedMidi, EqualsTheProcessorsOwnExportAndAudioForTheSameTrackAndSettin
                                     "--input-channel",
                                     "right",
                                     "--block",
-                                    std::to_string (blockSize) });
+                                    std::to_string (blockSize),
+                                    "--tail",
+                                    "0" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     // The reference reads the very samples the tool read.

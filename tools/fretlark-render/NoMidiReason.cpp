@@ -10,14 +10,16 @@ bool isOn (const QuillonProcessor& processor, QuillonProcessor::Parameter parame
 }
 } // namespace
 
-juce::String noMidiReason (const QuillonProcessor& processor, const juce::String& inputName, bool midiInput)
+juce::String noMidiReason (const QuillonProcessor& processor, const juce::String& inputName, NoteSource source)
 {
     const auto start = "no MIDI was generated from " + inputName;
 
     if (! isOn (processor, QuillonProcessor::midiOut))
         return start + " (MIDI output is off, so no notes are sent or recorded: --set midiOut=on)";
-    if (midiInput)
+    if (source == NoteSource::midiFile)
         return start + " (with --midi-in the synth plays the file's notes, and it holds none)";
+    if (source == NoteSource::transcribed)
+        return start + " (the transcription found no notes: try a lower --set threshold or a higher inputGain)";
     if (isOn (processor, QuillonProcessor::source))
         return start
                + " (the control source is MIDI input, so the guitar is not tracked: --set source=0, or --midi-in "

@@ -137,7 +137,8 @@ bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, 
     if (options.inputChannel.has_value())
         processor.set (QuillonProcessor::inputChannel, (float) *options.inputChannel);
 
-    if (options.midiInput)
+    // A transcription's notes play the synth as a MIDI input's would.
+    if (options.midiInput || options.transcribe)
         processor.set (QuillonProcessor::source, 1.0f);
 
     processor.set (QuillonProcessor::record, 1.0f);

@@ -8,7 +8,7 @@ namespace fretlark::render
 {
 // Sets the processor up as a run asks: the saved state first, then the factory
 // sound, then each --set in order, then the tracking input and, for a MIDI
-// input, the MIDI control source; last, recording on, so the take holds all
+// input or a transcription, the MIDI control source; last, recording on, so the take holds all
 // that is generated. False with a one-line reason, changing nothing more.
 bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, juce::String& error);
 

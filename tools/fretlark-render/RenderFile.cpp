@@ -9,6 +9,7 @@
 #include "ProcessorSetup.h"
 #include "Progress.h"
 #include "Render.h"
+#include "TranscribedInput.h"
 #include "WaveformOverview.h"
 
 #include <cmath>
@@ -68,6 +69,8 @@ juce::String settingsDescription (const RenderOptions& options)
         parts.add ("the default sound");
     for (const auto& [identifier, value] : options.settings)
         parts.add (identifier + "=" + value);
+    if (options.transcribe)
+        parts.add ("transcribed");
     return parts.joinIntoString (", ");
 }
 
@@ -129,8 +132,10 @@ bool render (const RenderOptions& options, const FileTargets& targets, bool show
     OpenedInput input;
     if (! openInput (options, targets.input, input, error))
         return false;
+    if (options.transcribe && ! transcribeRecording (*processor, targets.input, options.blockSize, input.incoming, error))
+        return false;
 
-    const auto tailSeconds = options.tailSeconds.value_or (options.midiInput ? releaseTailSeconds (*processor) : 0.0);
+    const auto tailSeconds = options.tailSeconds.value_or (releaseTailSeconds (*processor));
     const auto tailSamples = (juce::int64) std::ceil (tailSeconds * input.sampleRate);
 
     WavStream wav;
@@ -176,7 +181,10 @@ bool render (const RenderOptions& options, const FileTargets& targets, bool show
 
     if (processor->takeCount.load() == 0)
     {
-        error = noMidiReason (*processor, targets.input.getFileName(), options.midiInput);
+        const auto source = options.midiInput  ? NoteSource::midiFile
+                            : options.transcribe ? NoteSource::transcribed
+                                                 : NoteSource::tracked;
+        error = noMidiReason (*processor, targets.input.getFileName(), source);
         return false;
     }
 

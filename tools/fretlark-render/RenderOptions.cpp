@@ -143,6 +143,10 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         {
             options.quiet = true;
         }
+        else if (argument == "--transcribe")
+        {
+            options.transcribe = true;
+        }
         else if (argument == "-o" || argument == "--output")
         {
             if (! value (text))
@@ -288,6 +292,12 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         return false;
     }
 
+    if (options.transcribe && options.midiInput)
+    {
+        error = "--transcribe reads guitar recordings; it cannot be used with --midi-in";
+        return false;
+    }
+
     if (rateGiven && ! options.midiInput)
     {
         error = "--rate is for --midi-in; an audio input is rendered at its own sample rate";
@@ -356,13 +366,16 @@ juce::String helpText()
              "                          (default left)\n"
              "  --block N               samples per processed block, 1 to 65536 (default 512)\n"
              "  --tail SECONDS          run the output on past the input's end, so the synth's\n"
-             "                          release rings out (default with --midi-in: long\n"
-             "                          enough for the release at the current settings, at\n"
-             "                          least 2 s; with audio: none, so the output lines up\n"
-             "                          with the input sample for sample)\n"
+             "                          release rings out (default: long enough for the\n"
+             "                          release at the current settings, at least 2 s;\n"
+             "                          --tail 0 ends the output with the input)\n"
              "  --midi-in FILE.mid      play MIDI files' notes on the synth instead of\n"
              "                          tracking audio; every input is then a MIDI file\n"
              "  --rate HZ               the output sample rate with --midi-in (default 48000)\n"
+             "  --transcribe            find the notes offline, with the whole recording at\n"
+             "                          hand: each dated to its pick and named from its\n"
+             "                          steady part; then the synth plays them (MIDI-input\n"
+             "                          mode) over the guitar as mix says\n"
              "  --jobs N                inputs rendered at once (default: one per core)\n"
              "  --quiet                 leave out the table of notes\n"
              "  --parameters            list every parameter with its range and default;\n"

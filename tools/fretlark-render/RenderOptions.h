@@ -21,6 +21,7 @@ struct RenderOptions
 {
     std::vector<FileTargets> files; // one per input, in the order given
     bool midiInput = false; // the inputs are MIDI files that play the synth
+    bool transcribe = false; // transcribe recordings offline and play the notes found
     juce::File state; // a saved state to start from, when given
     std::optional<int> sound; // factory preset index
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order

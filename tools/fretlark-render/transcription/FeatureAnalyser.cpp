@@ -43,20 +43,20 @@ void designLowpass (double sampleRate, double analysisRate, double stages[2][5])
 FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote)
     : decimation (decimationFor (sampleRate)),
       ring ((size_t) ringSize, 0.0f),
-      differenceFunction (windowFor (sampleRate / decimationFor (sampleRate)),
+      fftDifference (windowFor (sampleRate / decimationFor (sampleRate)),
                           longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),
       analysisRate (sampleRate / decimation)
 {
     features.sampleRate = sampleRate;
     features.frameLength = std::max (1, (int) std::lround (sampleRate / 1000.0));
-    features.pitchDelay = (int64_t) differenceFunction.span() * decimation / 2;
+    features.pitchDelay = (int64_t) fftDifference.span() * decimation / 2;
     designLowpass (sampleRate, analysisRate, stages);
 
     const int lo = std::clamp (lowestNote, 24, 80);
     const int hi = highestNote > lo ? std::min (highestNote, 96) : lo + 1;
     shortestLag = std::max (2, (int) std::floor (analysisRate / noteFrequency (hi + 1)));
-    span.resize ((size_t) differenceFunction.span());
-    difference.resize ((size_t) differenceFunction.maxLag() + 1);
+    span.resize ((size_t) fftDifference.span());
+    difference.resize ((size_t) fftDifference.maxLag() + 1);
 }
 
 float FeatureAnalyser::lowpassed (float x)
@@ -110,15 +110,15 @@ void FeatureAnalyser::endFrame()
 void FeatureAnalyser::analysePitch()
 {
     Features::PitchFrame frame;
-    const int n = differenceFunction.span();
+    const int n = fftDifference.span();
     if (decimated >= n)
     {
         for (int i = 0; i < n; ++i)
             span[(size_t) i] = ring[(size_t) ((decimated - n + i) & (ringSize - 1))];
 
-        const double energy = differenceFunction.compute (span.data(), difference.data());
-        const int longest = differenceFunction.maxLag();
-        if (energy > 1e-9 * differenceFunction.window() && longest > shortestLag + 2)
+        const double energy = fftDifference.compute (span.data(), difference.data());
+        const int longest = fftDifference.maxLag();
+        if (energy > 1e-9 * fftDifference.window() && longest > shortestLag + 2)
         {
             // Cumulative-mean normalisation, in place.
             double sum = 0.0;

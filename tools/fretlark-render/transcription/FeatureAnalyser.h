@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DifferenceFunction.h"
+#include "FftDifference.h"
 #include "Features.h"
 
 namespace fretlark::transcription
@@ -33,7 +33,7 @@ private:
     std::vector<float> ring; // decimated samples, a power of two long
     int64_t decimated = 0;
 
-    DifferenceFunction differenceFunction;
+    FftDifference fftDifference;
     std::vector<float> span, difference;
     int shortestLag = 2;
     double analysisRate = 12000.0;

@@ -1,4 +1,4 @@
-#include "DifferenceFunction.h"
+#include "FftDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace fretlark::transcription
 {
 // The transform's values against the plain double sum of squared differences.
-TEST (DifferenceFunction, MatchesTheDirectSumOfSquaredDifferences)
+TEST (FftDifference, MatchesTheDirectSumOfSquaredDifferences)
 {
     struct Case
     {
@@ -17,7 +17,7 @@ TEST (DifferenceFunction, MatchesTheDirectSumOfSquaredDifferences)
     for (const auto& c : { Case { 240, 309 }, Case { 220, 284 }, Case { 160, 206 }, Case { 1, 1 }, Case { 300, 7 } })
     {
         SCOPED_TRACE (::testing::Message() << "window " << c.window << ", lags " << c.maxLag);
-        DifferenceFunction function (c.window, c.maxLag);
+        FftDifference function (c.window, c.maxLag);
         std::mt19937 random (42);
         std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
         std::vector<float> samples ((size_t) function.span());

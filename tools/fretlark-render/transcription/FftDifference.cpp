@@ -1,4 +1,4 @@
-#include "DifferenceFunction.h"
+#include "FftDifference.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 namespace fretlark::transcription
 {
-DifferenceFunction::DifferenceFunction (int window, int maxLag)
+FftDifference::FftDifference (int window, int maxLag)
     : windowLength (std::max (1, window)), lagLimit (std::max (1, maxLag))
 {
     while (size < windowLength + lagLimit)
@@ -31,7 +31,7 @@ DifferenceFunction::DifferenceFunction (int window, int maxLag)
     energies.resize ((size_t) (windowLength + lagLimit + 1));
 }
 
-void DifferenceFunction::transform (bool inverse)
+void FftDifference::transform (bool inverse)
 {
     auto* z = reinterpret_cast<float*> (data.data()); // interleaved real, imaginary
     const auto* w = reinterpret_cast<const float*> (twiddles.data());
@@ -61,7 +61,7 @@ void DifferenceFunction::transform (bool inverse)
     }
 }
 
-double DifferenceFunction::compute (const float* samples, float* difference)
+double FftDifference::compute (const float* samples, float* difference)
 {
     const int n = span();
 

@@ -10,10 +10,10 @@ namespace fretlark::transcription
 // computed as e(0) + e(tau) - 2 r(tau) with the energies e from running sums
 // and the cross term r by one complex FFT of two real sequences, so an
 // analysis costs two transforms instead of window x maxLag products.
-class DifferenceFunction
+class FftDifference
 {
 public:
-    DifferenceFunction (int window, int maxLag);
+    FftDifference (int window, int maxLag);
 
     int window() const { return windowLength; }
     int maxLag() const { return lagLimit; }
