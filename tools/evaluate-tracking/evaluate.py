@@ -143,7 +143,8 @@ def report(items, finders, results, aubio_choice, seconds_taken):
                 "reference notes missed while a found note of their pitch still sounded (a re-pick not seen). "
                 "False at the "
                 "pick: other false notes that start within 60 ms of a pick (the attack read as a note). False "
-                "elsewhere: false notes away from any pick (inside a note, in its decay).", ""]
+                "elsewhere: false notes away from any pick (inside a note, in its decay). Each false note is "
+                "one of: a missed note found late, an octave, at the pick, or elsewhere.", ""]
         groups = collections.OrderedDict()
         for i, item in enumerate(items):
             groups.setdefault((item.set, item.phrase), []).append(results[finder.name][i])
