@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
+#include "SavedStateShape.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -14,30 +14,6 @@ const juce::Identifier valueProperty ("value");
 // Our own states are a few kilobytes; the limit keeps a hostile host blob from
 // costing more than a moment to read.
 constexpr int largestStateSize = 1 << 20;
-
-// What the framework writes for us is 7-bit text (it escapes everything else):
-// an XML declaration, then one element per parameter, with no other
-// declarations, comments or processing instructions. Its XML reader trusts its
-// input more than a hostile block deserves: it reads past the end of malformed
-// UTF-8, loops for ever on a processing instruction amid an element's text,
-// recurses once per nested element and expands a document's own entity
-// declarations recursively. So a block is refused before parsing unless its
-// text is 7-bit, has markup of those kinds only where we write it and has only
-// a few tags.
-constexpr size_t wrappingHeaderSize = 8; // the framework's magic number and text length
-constexpr std::ptrdiff_t mostTagsInState = 256;
-
-bool isSafeToParse (const void* data, int size)
-{
-    const std::string_view block (static_cast<const char*> (data), (size_t) size);
-    const auto text = block.substr (std::min (block.size(), wrappingHeaderSize));
-    constexpr auto nowhere = std::string_view::npos;
-
-    return std::all_of (text.begin(), text.end(), [] (char c) { return (unsigned char) c < 0x80; })
-        && text.find ("<!") == nowhere
-        && text.find ("<?", 1) == nowhere
-        && std::count (text.begin(), text.end(), '<') <= mostTagsInState;
-}
 
 // Hold and record are switches of the moment: a state never brings them back on.
 bool isTransient (const juce::String& identifier)
@@ -92,12 +68,9 @@ bool isDecimalNumber (std::string_view text)
     return at == text.size();
 }
 
-// A missing value reads as 0; one that is no plain number reads as not-a-number.
+// A value that is no plain number reads as not-a-number.
 double valueOf (const juce::ValueTree& entry)
 {
-    if (! entry.hasProperty (valueProperty))
-        return 0.0;
-
     const auto text = entry.getProperty (valueProperty).toString();
     return isDecimalNumber (text.toRawUTF8()) ? text.getDoubleValue() : std::numeric_limits<double>::quiet_NaN();
 }
@@ -105,8 +78,7 @@ double valueOf (const juce::ValueTree& entry)
 // The state to apply when every entry names a distinct parameter with a value
 // inside its range and all parameters are named, otherwise an invalid tree.
 // Each entry keeps only its identifier and the value that was checked (hold
-// and record as 0): the framework would give a missing value its default, and
-// whatever else a document carries would be saved again with every later state.
+// and record as 0), so the next save writes that value in the framework's form.
 juce::ValueTree acceptedState (const juce::ValueTree& offered, const juce::AudioProcessorValueTreeState& parameters)
 {
     juce::ValueTree accepted (offered.getType());
@@ -145,7 +117,12 @@ void QuillonProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > largestStateSize || ! isSafeToParse (data, sizeInBytes))
+    // The framework's XML reader trusts its input more than a hostile block
+    // deserves: it reads past its text on malformed entity references and
+    // UTF-8, and loops, recurses or expands entities without bound on other
+    // markup. So it is shown only blocks of exactly the form we write.
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > largestStateSize
+        || ! hasSavedStateShape (data, (size_t) sizeInBytes, parameterCount))
         return;
 
     // The framework's tag test ignores case; a state of ours has exactly our root.

@@ -231,6 +231,8 @@ TEST (StateLoading, AppliesAnyWholeValidStateWithHoldAndRecordOff)
               entry (d, P::tempo).setAttribute ("value", "+96");
               return wrapped (d);
           } },
+        { "the document in the framework's indented form",
+          [] (juce::XmlElement& d) { return wrappedText (d.toString().toStdString()); } },
         { "a block of exactly 1 MiB",
           [] (juce::XmlElement& d)
           {
@@ -259,29 +261,6 @@ TEST (StateLoading, AppliesAnyWholeValidStateWithHoldAndRecordOff)
     }
 }
 
-TEST (StateLoading, KeepsOnlyTheValuesSoTheNextSaveIsCleanAgain)
-{
-    QuillonProcessor source;
-    auto document = savedDocument (source);
-    ASSERT_NE (document, nullptr);
-    document->setAttribute ("colour", "teal");
-    entry (*document, P::cutoff).setAttribute ("note", "kept by nobody");
-    entry (*document, P::drive).createNewChildElement ("EXTRA");
-
-    QuillonProcessor processor;
-    load (processor, wrapped (*document));
-    ASSERT_TRUE (processor.resetRequest.load()) << "extra attributes and elements do not make a state invalid";
-
-    const auto saved = savedDocument (processor);
-    ASSERT_NE (saved, nullptr);
-    EXPECT_EQ (saved->getNumAttributes(), 0) << "the root kept a foreign attribute";
-    for (auto* child : saved->getChildIterator())
-    {
-        EXPECT_EQ (child->getNumAttributes(), 2) << child->toString();
-        EXPECT_EQ (child->getNumChildElements(), 0) << child->toString();
-    }
-}
-
 struct RejectedState
 {
     const char* what;
@@ -301,6 +280,27 @@ RejectedState edited (const char* what, std::function<void (juce::XmlElement&)> 
 RejectedState bytes (const char* what, std::function<juce::MemoryBlock (juce::XmlElement&)> make)
 {
     return { what, [make] (QuillonProcessor& processor, juce::XmlElement& document) { load (processor, make (document)); } };
+}
+
+// The document's text as the framework writes it, with an edit.
+RejectedState text (const char* what, std::function<void (std::string&)> change)
+{
+    return bytes (what,
+                  [change] (juce::XmlElement& d)
+                  {
+                      auto written = d.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+                      change (written);
+                      return wrappedText (written);
+                  });
+}
+
+void replaceFirst (std::string& text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find (from);
+    if (at == std::string::npos)
+        ADD_FAILURE() << "the saved text holds no " << from;
+    else
+        text.replace (at, from.size(), to);
 }
 
 TEST (StateLoading, IgnoresEveryStateThatIsNotValidAsAWhole)
@@ -379,6 +379,39 @@ TEST (StateLoading, IgnoresEveryStateThatIsNotValidAsAWhole)
                    auto text = d.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
                    return wrappedText (text.insert (text.find ("<QUILLON") + 8, " note=\"\xc3\xa9\""));
                }),
+        // Only the form the framework writes for us reaches its XML reader.
+        edited ("a foreign attribute on the root", [] (juce::XmlElement& d) { d.setAttribute ("colour", "teal"); }),
+        edited ("a third attribute on an entry",
+                [] (juce::XmlElement& d) { entry (d, P::cutoff).setAttribute ("note", "kept by nobody"); }),
+        edited ("an element inside an entry",
+                [] (juce::XmlElement& d) { entry (d, P::drive).createNewChildElement ("EXTRA"); }),
+        edited ("an entry element of another name", [] (juce::XmlElement& d) { entry (d, P::glide).setTagName ("ENTRY"); }),
+        text ("an identifier spelt with a character reference",
+              [] (std::string& t) { replaceFirst (t, "id=\"cutoff\"", "id=\"cut&#111;ff\""); }),
+        text ("a value spelt with an entity reference",
+              [] (std::string& t) { replaceFirst (t, "id=\"tempo\" value=\"", "id=\"tempo\" value=\"&amp;"); }),
+        text ("a character reference cut off at the end of the text", [] (std::string& t) { t += "&#xaC"; }),
+        text ("a comment between entries", [] (std::string& t) { replaceFirst (t, "/><", "/><!-- x --><"); }),
+        text ("text between entries", [] (std::string& t) { replaceFirst (t, "/><", "/>x<"); }),
+        text ("attributes in the other order",
+              [] (std::string& t) { replaceFirst (t, "id=\"mix\" value=\"1.0\"", "value=\"1.0\" id=\"mix\""); }),
+        text ("attribute values in single quotes", [] (std::string& t) { replaceFirst (t, "id=\"mix\"", "id='mix'"); }),
+        text ("no XML declaration", [] (std::string& t) { t.erase (0, t.find ("<QUILLON")); }),
+        text ("another XML version", [] (std::string& t) { replaceFirst (t, "version=\"1.0\"", "version=\"1.1\""); }),
+        bytes ("a text length beyond the block",
+               [] (juce::XmlElement& d)
+               {
+                   auto block = wrapped (d);
+                   static_cast<juce::uint8*> (block.getData())[5] += 1; // 256 bytes more than there are
+                   return block;
+               }),
+        bytes ("bytes after the text that are no padding",
+               [] (juce::XmlElement& d)
+               {
+                   auto block = wrapped (d);
+                   block.append ("x", 1);
+                   return block;
+               }),
     };
 
     QuillonProcessor defaults;
@@ -397,6 +430,33 @@ TEST (StateLoading, IgnoresEveryStateThatIsNotValidAsAWhole)
         for (int index = 0; index < P::parameterCount; ++index)
             EXPECT_EQ (after[(size_t) index], before[(size_t) index]) << c.what << " changed " << P::id ((P::Parameter) index);
         EXPECT_FALSE (processor->resetRequest.load()) << c.what << " requested a reset";
+    }
+}
+
+// Blocks on which the framework's XML reader once read past the end of its
+// text (found by the saved-state fuzzer); the sanitized build proves it stays
+// inside now.
+TEST (StateLoading, IgnoresHostileStatesOnWhichTheXmlReaderOnceOverran)
+{
+    const auto files = juce::File (FRETLARK_TEST_FIXTURES)
+                           .getChildFile ("hostile-states")
+                           .findChildFiles (juce::File::findFiles, false, "*.state");
+    ASSERT_FALSE (files.isEmpty()) << "no hostile states in the fixtures";
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+
+        auto processor = processorWithDistinctSettings();
+        const auto before = plainValues (*processor);
+        load (*processor, block);
+
+        const auto after = plainValues (*processor);
+        for (int index = 0; index < P::parameterCount; ++index)
+            EXPECT_EQ (after[(size_t) index], before[(size_t) index])
+                << file.getFileName() << " changed " << P::id ((P::Parameter) index);
+        EXPECT_FALSE (processor->resetRequest.load()) << file.getFileName() << " requested a reset";
     }
 }
 
