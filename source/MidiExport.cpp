@@ -55,14 +55,18 @@ bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) 
         sequence.addEvent (messageFor (event, midiChannel, number).withTimeStamp (latestTick));
     }
 
-    // A receiver is left with no hanging note and every channel's bend centred.
+    // A note still sounding lasts until the take ends, where recording
+    // stopped, and at least until the tick after the last event. A receiver is
+    // then left with no hanging note and every channel's bend centred.
+    const auto endTick = juce::jmax (latestTick + 1.0, ticksPerSecond * takeEnd.load (std::memory_order_acquire));
     for (int midiChannel = 1; midiChannel <= 16; ++midiChannel)
     {
         for (int key = 0; key < 128; ++key)
             if (keyDown[(size_t) midiChannel - 1][(size_t) key])
-                sequence.addEvent (juce::MidiMessage::noteOff (midiChannel, key, (juce::uint8) 0).withTimeStamp (latestTick + 1.0));
+                sequence.addEvent (
+                    juce::MidiMessage::noteOff (midiChannel, key, (juce::uint8) 0).withTimeStamp (endTick));
 
-        sequence.addEvent (juce::MidiMessage::pitchWheel (midiChannel, 8192).withTimeStamp (latestTick + 2.0));
+        sequence.addEvent (juce::MidiMessage::pitchWheel (midiChannel, 8192).withTimeStamp (endTick + 1.0));
     }
 
     sequence.updateMatchedPairs();

@@ -114,6 +114,7 @@ bool QuillonProcessor::beginTakeBlock (float blockTempo)
         takeCount.store (0, std::memory_order_release);
         takeFull.store (false, std::memory_order_release);
         takeClock = 0.0;
+        takeEnd.store (0.0, std::memory_order_release);
     }
 
     const bool recording = rawValue (record) > 0.5f;
@@ -129,5 +130,8 @@ bool QuillonProcessor::beginTakeBlock (float blockTempo)
 void QuillonProcessor::endTakeBlock (bool recording, int numSamples)
 {
     if (recording)
+    {
         takeClock += numSamples / sampleRate;
+        takeEnd.store (takeClock, std::memory_order_release);
+    }
 }

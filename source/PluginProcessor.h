@@ -186,6 +186,9 @@ private:
     bool panicLatch = false;
     double sampleRate = 48000.0;
     double takeClock = 0.0;
+    // Where the take ends: the recorded time when recording last stopped (or
+    // now, while it runs). Notes still sounding there are ended there.
+    std::atomic<double> takeEnd { 0.0 };
     std::atomic<double> takeTempo { 120.0 };
     std::array<TakeEntry, maxTakeEvents> take;
 

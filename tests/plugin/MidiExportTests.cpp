@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "ProcessorRig.h"
 #include "QuillonProcessorInspector.h"
 
 #include <gtest/gtest.h>
@@ -233,5 +234,78 @@ TEST_F (MidiExportTest, ExportingLeavesTheTakeToBeExportedAgain)
     ASSERT_TRUE (exportTo (target)) << error;
     EXPECT_EQ (processor->takeCount.load(), 2);
     ASSERT_TRUE (exportTo (folder.getFile().getChildFile ("again.mid"))) << error;
+}
+struct SoundingAtTheEnd
+{
+    const char* what;
+    std::function<void (rig::ProcessorRig&)> play;
+    double noteOnSeconds; // where the file's one note begins, within the tracker's 50 ms
+};
+
+// A note still sounding when recording stops lasts until then in the file:
+// recorded through real blocks for 3 s at 120 BPM (1,920 ticks a second), then
+// recording is switched off and the processor runs on.
+TEST_F (MidiExportTest, ANoteStillSoundingWhenRecordingStopsEndsWhereItStopped)
+{
+    constexpr double takeSeconds = 3.0;
+    constexpr int blockSize = 480; // 300 blocks make the take
+    constexpr double ticksPerSecond = 1920.0;
+
+    const SoundingAtTheEnd cases[] = {
+        { "a key held for the take's last 2 s",
+          [] (rig::ProcessorRig& r)
+          {
+              r.set (QuillonProcessor::source, 1.0f);
+              for (int block = 0; block < 300; ++block)
+                  r.block (blockSize, block == 100 ? std::vector { rig::keyDown (0, 60, 100) } : std::vector<rig::IncomingMidi> {});
+          },
+          1.0 },
+        { "a guitar note latched by hold, the whole take",
+          [] (rig::ProcessorRig& r)
+          {
+              r.set (QuillonProcessor::hold, 1.0f);
+              r.input = [] (juce::int64 n, int)
+              { return n < 14400 ? 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * (double) n / 48000.0) : 0.0f; };
+              for (int block = 0; block < 300; ++block)
+                  r.block (blockSize);
+          },
+          0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rig::ProcessorRig r;
+        r.prepare (48000.0, blockSize);
+        r.set (QuillonProcessor::tempo, 120.0f);
+        r.set (QuillonProcessor::record, 1.0f);
+        c.play (r);
+        r.set (QuillonProcessor::record, 0.0f);
+        for (int block = 0; block < 50; ++block)
+            r.block (blockSize);
+
+        error = "stale text";
+        ASSERT_TRUE (r.processor->exportMidi (target, error)) << error;
+        const auto events = readBack();
+
+        std::vector<FileEvent> notes, bends;
+        for (const auto& e : events)
+        {
+            if (e.message.isNoteOnOrOff())
+                notes.push_back (e);
+            if (e.message.isPitchWheel())
+                bends.push_back (e);
+        }
+
+        ASSERT_EQ (notes.size(), 2u) << "the take holds more than its one note";
+        EXPECT_TRUE (notes[0].message.isNoteOn());
+        EXPECT_NEAR (notes[0].tick, c.noteOnSeconds * ticksPerSecond, 0.05 * ticksPerSecond) << "the note began elsewhere";
+        EXPECT_TRUE (notes[1].message.isNoteOff());
+        EXPECT_NEAR (notes[1].tick, takeSeconds * ticksPerSecond, 1.0e-6) << "the note did not last until recording stopped";
+
+        ASSERT_GE (bends.size(), 16u);
+        for (auto e = bends.end() - 16; e != bends.end(); ++e)
+            EXPECT_NEAR (e->tick, takeSeconds * ticksPerSecond + 1.0, 1.0e-6) << "a closing bend is not one tick after the note's end";
+    }
 }
 } // namespace
