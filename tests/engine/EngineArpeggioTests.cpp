@@ -38,14 +38,45 @@ TEST_F (EngineArpeggio, PlaysRootFifthOctaveFifthInStepsOf12000Samples)
     for (size_t i = 0; i < ons.size(); ++i)
         EXPECT_EQ (ons[i].event, noteOn (pattern[i], 100)) << "step " << i;
 
-    EXPECT_NEAR (ons[1].sample - ons[0].sample, 12000, 1) << "the first step counts from the key's own sample";
-
-    for (size_t i = 1; i + 1 < ons.size(); ++i)
+    for (size_t i = 0; i + 1 < ons.size(); ++i)
     {
-        EXPECT_EQ (ons[i + 1].sample - ons[i].sample, 12000) << "step " << i << " should last an eighth at 120 BPM";
+        EXPECT_EQ (ons[i + 1].sample - ons[i].sample, 12000)
+            << "step " << i << " should last an eighth at 120 BPM, counted from the key's own sample";
         EXPECT_EQ (offs[i].sample - ons[i].sample, 9361)
             << "step " << i << " should end when its count passes 78 % of 12,000";
     }
+}
+
+// At 48 kHz and 120 BPM two eighth-note steps are exactly 125 analyses, so a
+// guitar note change is often confirmed on the very sample a step is due. The
+// change comes first and restarts the pattern: no step note may sound before
+// it for a sample or two.
+TEST_F (EngineArpeggio, AGuitarNoteChangeDueOnAStepBoundaryStartsOnlyTheNewNote)
+{
+    rig.controls.source = 0;
+    const float level = 4.0f * rig.controls.gateLevel;
+
+    rig.play (2 * rig.hop, level, 45.0f);
+    const auto ons = rig.eventsOfType (Event::noteOn);
+    ASSERT_EQ (ons.size(), 1u) << "the first note did not start at its second analysis";
+    const int boundary = ons[0].sample + 2 * 12000;
+    ASSERT_EQ ((boundary + 1) % rig.hop, 0) << "the second step's end is no analysis sample";
+
+    // The new pitch's first analysis comes one hop before the boundary, its
+    // confirmation on it.
+    rig.play (boundary - rig.hop - rig.now, level, 45.0f);
+    rig.play (rig.hop + 100, level, 50.0f);
+
+    const auto lastOn = rig.eventsOfType (Event::noteOn).back();
+    EXPECT_EQ (lastOn.sample, boundary) << "the new note did not start at its confirming analysis";
+    EXPECT_EQ (lastOn.event, noteOn (50, lastOn.event.value)) << "the new note is not the played root";
+
+    const auto offs = rig.eventsOfType (Event::noteOff);
+    const auto allOns = rig.eventsOfType (Event::noteOn);
+    for (size_t i = 0; i < offs.size() && i < allOns.size(); ++i)
+        EXPECT_GT (offs[i].sample - allOns[i].sample, rig.samples (5.0))
+            << "note " << allOns[i].event.number << " at sample " << allOns[i].sample << " sounded only "
+            << offs[i].sample - allOns[i].sample << " samples";
 }
 
 TEST_F (EngineArpeggio, StartsEachStepWithoutGlideAndReleasesInTheGap)
