@@ -163,4 +163,54 @@ TEST (RenderedMidi, AMidiInputPlaysItsNotesOnTheSynthAndRunsOnPastTheLastEventFo
     EXPECT_NE (run.out.find ("A3"), std::string::npos) << "the summary should list A3:\n" << run.out;
     EXPECT_NE (run.out.find ("E4"), std::string::npos) << "the summary should list E4:\n" << run.out;
 }
+struct TakeEnd
+{
+    const char* what;
+    const char* phrase; // as examples/phrase.txt has it
+    std::vector<std::string> settings;
+    double noteOnSeconds; // where the file's one note begins, within the tracker's 50 ms
+};
+
+// A note still sounding at the input's end lasts until then in the MIDI file,
+// though the audio runs on past it for the release.
+TEST (RenderedMidi, ANoteStillSoundingAtTheInputsEndEndsThereInTheMidiFile)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr double inputSeconds = 2.5;
+
+    const TakeEnd cases[] = {
+        { "a note ringing for the input's last 2 s", "0.50 A2 3.00 0.90", {}, 0.5 },
+        { "a short pluck latched by hold, the whole take", "0.10 A2 0.30 0.80", { "--set", "hold=on" }, 0.1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScratchFolder scratch;
+
+        auto guitar = pluckedPhrase (juce::String (c.phrase) + "\n", sampleRate);
+        guitar.setSize (1, juce::roundToInt (inputSeconds * sampleRate), true, true);
+        writeWav (scratch.file ("guitar.wav"), guitar, sampleRate);
+
+        auto arguments = std::vector<std::string> { "guitar.wav", "-o", "played" };
+        arguments.insert (arguments.end(), c.settings.begin(), c.settings.end());
+        const auto run = runRenderer (scratch.folder, arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        juce::MidiFile file;
+        juce::FileInputStream stream (scratch.file ("played.mid"));
+        ASSERT_TRUE (stream.openedOk() && file.readFrom (stream));
+        file.convertTimestampTicksToSeconds();
+
+        std::vector<const juce::MidiMessage*> notes;
+        for (const auto* holder : *file.getTrack (0))
+            if (holder->message.isNoteOnOrOff())
+                notes.push_back (&holder->message);
+
+        ASSERT_EQ (notes.size(), 2u) << "the take should hold one note:\n" << run.out;
+        EXPECT_NEAR (notes[0]->getTimeStamp(), c.noteOnSeconds, 0.05) << "the note began elsewhere";
+        EXPECT_TRUE (notes[1]->isNoteOff());
+        EXPECT_NEAR (notes[1]->getTimeStamp(), inputSeconds, 0.001) << "the note did not last until the input's end";
+    }
+}
 } // namespace fretlark::render::test

@@ -81,6 +81,9 @@ bool renderBlocks (QuillonProcessor& processor,
         }
         if (samples == 0)
         {
+            // The take ends with the input, so a note still sounding there
+            // ends there in the MIDI file; the audio runs on for the release.
+            processor.set (QuillonProcessor::record, 0.0f);
             samples = (int) juce::jmin ((juce::int64) blockSize, tailLeft);
             tailLeft -= samples;
             if (samples == 0)
