@@ -1,0 +1,91 @@
+#include "Lv2Presets.h"
+
+namespace fretlark::presets
+{
+namespace
+{
+const juce::String pluginUri { JucePlugin_LV2URI };
+
+// The framework's LV2 wrapper keeps the whole saved state as one string, in its
+// own base-64 form, under this key.
+const juce::String stateKey = pluginUri + ":StateString";
+
+const juce::String manifestStart = "# Factory sounds, added after the build by fretlark-presets.";
+
+juce::String presetUri (const FactoryState& sound)
+{
+    return pluginUri + ":sound:" + slugFor (sound.name);
+}
+
+juce::String presetsTtl (const std::vector<FactoryState>& sounds)
+{
+    juce::String ttl;
+    ttl << "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+           "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+           "\n"
+           "<" << stateKey << ">\n"
+           "\ta rdf:Property ;\n"
+           "\trdfs:label \"Fretlark state\" ;\n"
+           "\trdfs:range atom:String .\n";
+
+    for (const auto& sound : sounds)
+    {
+        ttl << "\n<" << presetUri (sound) << ">\n"
+               "\ta pset:Preset ;\n"
+               "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+               "\trdfs:label \"" << sound.name << "\" ;\n"
+               "\tstate:state [\n"
+               "\t\t<" << stateKey << "> \"" << sound.state.toBase64Encoding() << "\"\n"
+               "\t] .\n";
+    }
+
+    return ttl;
+}
+
+juce::String manifestEntries (const std::vector<FactoryState>& sounds)
+{
+    juce::String ttl;
+    ttl << manifestStart << "\n";
+
+    for (const auto& sound : sounds)
+    {
+        ttl << "\n<" << presetUri (sound) << ">\n"
+               "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
+               "\t<http://lv2plug.in/ns/lv2core#appliesTo> <" << pluginUri << "> ;\n"
+               "\t<http://www.w3.org/2000/01/rdf-schema#label> \"" << sound.name << "\" ;\n"
+               "\t<http://www.w3.org/2000/01/rdf-schema#seeAlso> <presets.ttl> .\n";
+    }
+
+    return ttl;
+}
+} // namespace
+
+juce::String writeLv2Presets (const juce::File& bundle, const std::vector<FactoryState>& sounds)
+{
+    const auto manifest = bundle.getChildFile ("manifest.ttl");
+
+    if (! manifest.existsAsFile())
+        return "no manifest.ttl in " + bundle.getFullPathName();
+
+    // The wrapper rewrites the manifest whenever the plug-in is linked; after a
+    // run without a link, the list from that run is replaced, not repeated.
+    auto text = manifest.loadFileAsString();
+    const auto previous = text.indexOf (manifestStart);
+    if (previous >= 0)
+        text = text.substring (0, previous);
+
+    text = text.trimEnd() + "\n\n" + manifestEntries (sounds);
+
+    if (! bundle.getChildFile ("presets.ttl").replaceWithText (presetsTtl (sounds), false, false, "\n"))
+        return "cannot write presets.ttl in " + bundle.getFullPathName();
+
+    if (! manifest.replaceWithText (text, false, false, "\n"))
+        return "cannot rewrite " + manifest.getFullPathName();
+
+    return {};
+}
+} // namespace fretlark::presets
