@@ -6,9 +6,6 @@
 # for the plug-in, where VST3 hosts look for them. LV2 presets live inside the
 # LV2 bundle and come with it.
 
-set(FRETLARK_VST3_PRESET_BUILD_DIR "${CMAKE_BINARY_DIR}/vst3-presets"
-    CACHE INTERNAL "Where the build writes the plug-in's .vstpreset files")
-
 foreach(format VST3 LV2)
     install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Fretlark_${format},JUCE_PLUGIN_ARTEFACT_FILE>>"
         DESTINATION "\${FRETLARK_INSTALL_${format}_DIR}"

@@ -7,6 +7,21 @@
 
 set(FRETLARK_JUCE_DIR "$ENV{FRETLARK_JUCE_DIR}" CACHE PATH "A JUCE 8 source tree to build with (empty: find or fetch one)")
 
+# The framework configures its juceaide helper in a build folder of its own,
+# which keeps the tree it was made from; a new tree (another patch set, or
+# another FRETLARK_JUCE_DIR) needs it made afresh.
+function(fretlark_forget_other_juce_tree tree)
+    set(cache "${CMAKE_BINARY_DIR}/juce/tools/CMakeCache.txt")
+    get_filename_component(tree "${tree}" ABSOLUTE)
+    if(EXISTS "${cache}")
+        file(STRINGS "${cache}" home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+        if(NOT home STREQUAL "CMAKE_HOME_DIRECTORY:INTERNAL=${tree}")
+            message(STATUS "Fretlark: the JUCE tree changed; juceaide is configured again")
+            file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce/tools")
+        endif()
+    endif()
+endfunction()
+
 function(fretlark_check_juce_tree tree)
     if(NOT EXISTS "${tree}/CMakeLists.txt")
         message(FATAL_ERROR "No JUCE tree at '${tree}': it has no CMakeLists.txt")
@@ -21,6 +36,7 @@ endfunction()
 
 if(FRETLARK_JUCE_DIR)
     fretlark_check_juce_tree("${FRETLARK_JUCE_DIR}")
+    fretlark_forget_other_juce_tree("${FRETLARK_JUCE_DIR}")
     add_subdirectory("${FRETLARK_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 else()
     find_package(JUCE 8 CONFIG QUIET)
@@ -36,6 +52,7 @@ else()
             message(FATAL_ERROR "Could not fetch JUCE 8: set FRETLARK_JUCE_DIR to a JUCE 8 tree")
         endif()
         fretlark_check_juce_tree("${fetched_juce_tree}")
+        fretlark_forget_other_juce_tree("${fetched_juce_tree}")
         add_subdirectory("${fetched_juce_tree}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
     endif()
 endif()

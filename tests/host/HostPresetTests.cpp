@@ -21,35 +21,80 @@ struct ExpectedSound
 
 const ExpectedSound expectedSounds[] = {
     { "Bass Beneath the Riff",
-      { { "Oscillator shape", "Saw" }, { "Oscillator 2 interval", "Sub octave" }, { "Transpose (semitones)", "-12" },
-        { "Filter cutoff (Hz)", "650" }, { "Filter resonance", "0.25" }, { "Filter envelope", "0.5" },
-        { "Oscillator blend", "0.3" }, { "Oscillator detune (cents)", "6" }, { "Synth attack (ms)", "4" },
-        { "Synth release (ms)", "150" }, { "Synth drive", "0.4" }, { "Glide (ms)", "18" },
-        { "Guitar / synth mix", "1" }, { "Arpeggiator", "Off" } } },
+      { { "Oscillator shape", "Saw" },
+        { "Oscillator 2 interval", "Sub octave" },
+        { "Transpose (semitones)", "-12" },
+        { "Filter cutoff (Hz)", "650" },
+        { "Filter resonance", "0.25" },
+        { "Filter envelope", "0.5" },
+        { "Oscillator blend", "0.3" },
+        { "Oscillator detune (cents)", "6" },
+        { "Synth attack (ms)", "4" },
+        { "Synth release (ms)", "150" },
+        { "Synth drive", "0.4" },
+        { "Glide (ms)", "18" },
+        { "Guitar / synth mix", "1" },
+        { "Arpeggiator", "Off" } } },
     { "Sawblade Lead",
-      { { "Oscillator shape", "Saw" }, { "Oscillator 2 interval", "Unison" }, { "Transpose (semitones)", "0" },
-        { "Filter cutoff (Hz)", "1300" }, { "Filter resonance", "0.35" }, { "Filter envelope", "0.65" },
-        { "Oscillator blend", "0.5" }, { "Oscillator detune (cents)", "12" }, { "Synth attack (ms)", "3" },
-        { "Synth release (ms)", "180" }, { "Synth drive", "0.35" }, { "Glide (ms)", "35" },
-        { "Guitar / synth mix", "1" }, { "Arpeggiator", "Off" } } },
+      { { "Oscillator shape", "Saw" },
+        { "Oscillator 2 interval", "Unison" },
+        { "Transpose (semitones)", "0" },
+        { "Filter cutoff (Hz)", "1300" },
+        { "Filter resonance", "0.35" },
+        { "Filter envelope", "0.65" },
+        { "Oscillator blend", "0.5" },
+        { "Oscillator detune (cents)", "12" },
+        { "Synth attack (ms)", "3" },
+        { "Synth release (ms)", "180" },
+        { "Synth drive", "0.35" },
+        { "Glide (ms)", "35" },
+        { "Guitar / synth mix", "1" },
+        { "Arpeggiator", "Off" } } },
     { "Midnight Arpeggio",
-      { { "Oscillator shape", "Pulse" }, { "Oscillator 2 interval", "Fifth" }, { "Transpose (semitones)", "0" },
-        { "Filter cutoff (Hz)", "850" }, { "Filter resonance", "0.45" }, { "Filter envelope", "0.6" },
-        { "Oscillator blend", "0.35" }, { "Oscillator detune (cents)", "5" }, { "Synth attack (ms)", "2" },
-        { "Synth release (ms)", "120" }, { "Synth drive", "0.2" }, { "Glide (ms)", "12" },
-        { "Guitar / synth mix", "1" }, { "Arpeggiator", "On" } } },
+      { { "Oscillator shape", "Pulse" },
+        { "Oscillator 2 interval", "Fifth" },
+        { "Transpose (semitones)", "0" },
+        { "Filter cutoff (Hz)", "850" },
+        { "Filter resonance", "0.45" },
+        { "Filter envelope", "0.6" },
+        { "Oscillator blend", "0.35" },
+        { "Oscillator detune (cents)", "5" },
+        { "Synth attack (ms)", "2" },
+        { "Synth release (ms)", "120" },
+        { "Synth drive", "0.2" },
+        { "Glide (ms)", "12" },
+        { "Guitar / synth mix", "1" },
+        { "Arpeggiator", "On" } } },
     { "Synth Brass Picking",
-      { { "Oscillator shape", "Saw" }, { "Oscillator 2 interval", "Unison" }, { "Transpose (semitones)", "0" },
-        { "Filter cutoff (Hz)", "900" }, { "Filter resonance", "0.3" }, { "Filter envelope", "0.7" },
-        { "Oscillator blend", "0.5" }, { "Oscillator detune (cents)", "7" }, { "Synth attack (ms)", "25" },
-        { "Synth release (ms)", "250" }, { "Synth drive", "0.08" }, { "Glide (ms)", "25" },
-        { "Guitar / synth mix", "1" }, { "Arpeggiator", "Off" } } },
+      { { "Oscillator shape", "Saw" },
+        { "Oscillator 2 interval", "Unison" },
+        { "Transpose (semitones)", "0" },
+        { "Filter cutoff (Hz)", "900" },
+        { "Filter resonance", "0.3" },
+        { "Filter envelope", "0.7" },
+        { "Oscillator blend", "0.5" },
+        { "Oscillator detune (cents)", "7" },
+        { "Synth attack (ms)", "25" },
+        { "Synth release (ms)", "250" },
+        { "Synth drive", "0.08" },
+        { "Glide (ms)", "25" },
+        { "Guitar / synth mix", "1" },
+        { "Arpeggiator", "Off" } } },
     { "Guitar + Sub Unison",
-      { { "Oscillator shape", "Sine" }, { "Oscillator 2 interval", "Sub octave" }, { "Transpose (semitones)", "0" },
-        { "Filter cutoff (Hz)", "2000" }, { "Filter resonance", "0.12" }, { "Filter envelope", "0.15" },
-        { "Oscillator blend", "0.45" }, { "Oscillator detune (cents)", "0" }, { "Synth attack (ms)", "2" },
-        { "Synth release (ms)", "120" }, { "Synth drive", "0.1" }, { "Glide (ms)", "8" },
-        { "Guitar / synth mix", "0.6" }, { "Arpeggiator", "Off" } } },
+      { { "Oscillator shape", "Sine" },
+        { "Oscillator 2 interval", "Sub octave" },
+        { "Transpose (semitones)", "0" },
+        { "Filter cutoff (Hz)", "2000" },
+        { "Filter resonance", "0.12" },
+        { "Filter envelope", "0.15" },
+        { "Oscillator blend", "0.45" },
+        { "Oscillator detune (cents)", "0" },
+        { "Synth attack (ms)", "2" },
+        { "Synth release (ms)", "120" },
+        { "Synth drive", "0.1" },
+        { "Glide (ms)", "8" },
+        { "Guitar / synth mix", "0.6" },
+        { "Arpeggiator", "Off" } } },
 };
 
 // A preset is a whole state: what a sound does not set is at its default.
@@ -59,10 +104,7 @@ const std::pair<const char*, const char*> untouchedByEverySound[] = {
     { "MIDI output channel", "1" },
 };
 
-bool isNumber (const juce::String& text)
-{
-    return text.isNotEmpty() && text.containsOnly ("-0123456789.");
-}
+bool isNumber (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("-0123456789."); }
 
 // Numbers are compared as numbers: hosts format them in their own ways.
 void expectShows (juce::AudioProcessorParameter& parameter, const char* expected, const char* sound)
@@ -103,7 +145,8 @@ protected:
     // The LV2 plug-in reports restored values to its host in its next blocks.
     void runBlocks()
     {
-        juce::AudioBuffer<float> audio (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+        juce::AudioBuffer<float> audio (
+            std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
         juce::MidiBuffer midi;
 
         for (int block = 0; block < 4; ++block)

@@ -7,6 +7,9 @@
 #   ardour-keeps-fretlark-in-a-session.sh LV2_BUNDLE
 set -euo pipefail
 
+# Its own /dev/shm, where JACK clients' sockets are named by client alone.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
+
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bundle="$(cd "$1" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-ardour.XXXXXX")"

@@ -9,18 +9,8 @@
 # at the end, also when a step fails.
 set -euo pipefail
 
-# A JACK client binds its socket in /dev/shm under its own name only, so
-# same-named clients of two servers (the application, the framework's device
-# scan, jack_lsp) can take each other's sockets. Where the system allows, the
-# test runs in a mount namespace with a /dev/shm of its own.
-if [[ -z "${FRETLARK_TEST_OWN_SHM:-}" ]]; then
-    for isolate in "unshare --mount" "unshare --map-root-user --mount"; do
-        if $isolate bash -c 'mount -t tmpfs fretlark-shm /dev/shm' 2>/dev/null; then
-            exec env FRETLARK_TEST_OWN_SHM=1 $isolate --propagation private \
-                bash -c 'mount -t tmpfs fretlark-shm /dev/shm && exec "$@"' bash "$0" "$@"
-        fi
-    done
-fi
+# Its own /dev/shm, where JACK clients' sockets are named by client alone.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
 
 app="$1"
 helper="$2"

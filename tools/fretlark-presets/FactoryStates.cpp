@@ -16,7 +16,7 @@ std::vector<FactoryState> factoryStates()
         auto processor = std::make_unique<QuillonProcessor>();
         processor->preset (index);
 
-        FactoryState sound { names[index], {} };
+        FactoryState sound{ names[index], {} };
         processor->getStateInformation (sound.state);
         states.push_back (std::move (sound));
     }

@@ -4,7 +4,7 @@ namespace fretlark::presets
 {
 namespace
 {
-const juce::String pluginUri { JucePlugin_LV2URI };
+const juce::String pluginUri{ JucePlugin_LV2URI };
 
 // The framework's LV2 wrapper keeps the whole saved state as one string, in its
 // own base-64 form, under this key.
@@ -12,35 +12,33 @@ const juce::String stateKey = pluginUri + ":StateString";
 
 const juce::String manifestStart = "# Factory sounds, added after the build by fretlark-presets.";
 
-juce::String presetUri (const FactoryState& sound)
-{
-    return pluginUri + ":sound:" + slugFor (sound.name);
-}
+juce::String presetUri (const FactoryState& sound) { return pluginUri + ":sound:" + slugFor (sound.name); }
 
 juce::String presetsTtl (const std::vector<FactoryState>& sounds)
 {
     juce::String ttl;
-    ttl << "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
-           "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-           "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-           "\n"
-           "<" << stateKey << ">\n"
-           "\ta rdf:Property ;\n"
-           "\trdfs:label \"Fretlark state\" ;\n"
-           "\trdfs:range atom:String .\n";
+    ttl << "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n";
+    ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n";
+    ttl << "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n";
+    ttl << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n";
+    ttl << "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    ttl << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
+
+    // The state's key, described so that validators know it.
+    ttl << "<" << stateKey << ">\n";
+    ttl << "\ta rdf:Property ;\n";
+    ttl << "\trdfs:label \"Fretlark state\" ;\n";
+    ttl << "\trdfs:range atom:String .\n";
 
     for (const auto& sound : sounds)
     {
-        ttl << "\n<" << presetUri (sound) << ">\n"
-               "\ta pset:Preset ;\n"
-               "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-               "\trdfs:label \"" << sound.name << "\" ;\n"
-               "\tstate:state [\n"
-               "\t\t<" << stateKey << "> \"" << sound.state.toBase64Encoding() << "\"\n"
-               "\t] .\n";
+        ttl << "\n<" << presetUri (sound) << ">\n";
+        ttl << "\ta pset:Preset ;\n";
+        ttl << "\tlv2:appliesTo <" << pluginUri << "> ;\n";
+        ttl << "\trdfs:label \"" << sound.name << "\" ;\n";
+        ttl << "\tstate:state [\n";
+        ttl << "\t\t<" << stateKey << "> \"" << sound.state.toBase64Encoding() << "\"\n";
+        ttl << "\t] .\n";
     }
 
     return ttl;
@@ -53,11 +51,11 @@ juce::String manifestEntries (const std::vector<FactoryState>& sounds)
 
     for (const auto& sound : sounds)
     {
-        ttl << "\n<" << presetUri (sound) << ">\n"
-               "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
-               "\t<http://lv2plug.in/ns/lv2core#appliesTo> <" << pluginUri << "> ;\n"
-               "\t<http://www.w3.org/2000/01/rdf-schema#label> \"" << sound.name << "\" ;\n"
-               "\t<http://www.w3.org/2000/01/rdf-schema#seeAlso> <presets.ttl> .\n";
+        ttl << "\n<" << presetUri (sound) << ">\n";
+        ttl << "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;\n";
+        ttl << "\t<http://lv2plug.in/ns/lv2core#appliesTo> <" << pluginUri << "> ;\n";
+        ttl << "\t<http://www.w3.org/2000/01/rdf-schema#label> \"" << sound.name << "\" ;\n";
+        ttl << "\t<http://www.w3.org/2000/01/rdf-schema#seeAlso> <presets.ttl> .\n";
     }
 
     return ttl;

@@ -8,20 +8,17 @@ namespace
 {
 constexpr int presetFormatVersion = 1;
 
-// Preset files store their integers little-endian, whatever the machine.
-void writeChunkId (juce::MemoryOutputStream& out, const char (&id)[5])
-{
-    out.write (id, 4);
-}
+void writeChunkId (juce::MemoryOutputStream& out, const char (&id)[5]) { out.write (id, 4); }
 } // namespace
 
 juce::String vst3ComponentClassId()
 {
-   #if JUCE_VST3_CAN_REPLACE_VST2
+#if JUCE_VST3_CAN_REPLACE_VST2
     const auto id = juce::VST3ClientExtensions::convertVST2PluginId (JucePlugin_VSTUniqueID, JucePlugin_Name);
-   #else
-    const auto id = juce::VST3ClientExtensions::convertJucePluginId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
-   #endif
+#else
+    const auto id =
+        juce::VST3ClientExtensions::convertJucePluginId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+#endif
 
     return juce::String::toHexString (id.data(), (int) id.size(), 0).toUpperCase();
 }
@@ -31,6 +28,7 @@ juce::MemoryBlock vst3PresetFile (const juce::MemoryBlock& componentState)
     const auto classId = vst3ComponentClassId();
     jassert (classId.length() == 32);
 
+    // The stream writes integers little-endian, as preset files keep them.
     juce::MemoryOutputStream out;
     writeChunkId (out, "VST3");
     out.writeInt (presetFormatVersion);

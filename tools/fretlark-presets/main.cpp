@@ -20,9 +20,11 @@ int main (int argc, char** argv)
         const juce::String argument (argv[i]);
 
         if (argument.startsWith ("--lv2-bundle="))
-            lv2Bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false));
+            lv2Bundle = juce::File::getCurrentWorkingDirectory().getChildFile (
+                argument.fromFirstOccurrenceOf ("=", false, false));
         else if (argument.startsWith ("--vst3-folder="))
-            vst3Folder = juce::File::getCurrentWorkingDirectory().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false));
+            vst3Folder = juce::File::getCurrentWorkingDirectory().getChildFile (
+                argument.fromFirstOccurrenceOf ("=", false, false));
         else
         {
             std::cerr << "usage: fretlark-presets [--lv2-bundle=DIR] [--vst3-folder=DIR]\n"
