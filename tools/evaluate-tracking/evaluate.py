@@ -141,6 +141,8 @@ def report(items, finders, results, aubio_choice, seconds_taken):
         out += [f"## Where the errors of the {finder.name} come from", "",
                 "Missed late: reference notes found only 50–150 ms after the pick, at their pitch. Held over: "
                 "reference notes missed while a found note of their pitch still sounded (a re-pick not seen). "
+                "Swallowed: missed inside a found note of another pitch (a note change not seen). Nothing: "
+                "missed with no found note near. "
                 "False at the "
                 "pick: other false notes that start within 60 ms of a pick (the attack read as a note). False "
                 "elsewhere: false notes away from any pick (inside a note, in its decay). Each false note is "
@@ -152,11 +154,13 @@ def report(items, finders, results, aubio_choice, seconds_taken):
         for (set_name, phrase), tallies in sorted(groups.items(), key=lambda g: (SET_ORDER.index(g[0][0]), g[0][1])):
             tally = total(tallies)
             missed = tally.references - tally.matched
+            nothing = missed - tally.late - tally.held_over - tally.swallowed - tally.octave
             rows.append([SET_TITLES[set_name], phrase, str(tally.references), f"{tally.f_measure:.3f}", str(missed),
-                         str(tally.late), str(tally.held_over), str(tally.octave), str(tally.at_pick),
-                         str(tally.elsewhere), _ms(tally.onset_ms(50))])
-        out += [table(["set", "phrase", "reference notes", "F", "missed", "missed late", "held over", "octave",
-                       "false at the pick", "false elsewhere", "onset error median (ms)"], rows), ""]
+                         str(tally.late), str(tally.held_over), str(tally.swallowed), str(tally.octave),
+                         str(nothing), str(tally.at_pick), str(tally.elsewhere), _ms(tally.onset_ms(50))])
+        out += [table(["set", "phrase", "reference notes", "F", "missed", "missed late", "held over", "swallowed",
+                       "octave", "nothing", "false at the pick", "false elsewhere", "onset error median (ms)"], rows),
+                ""]
 
         by_instrument = collections.OrderedDict()
         for i, item in enumerate(items):

@@ -28,6 +28,7 @@ class Tally:
     # Where the errors come from:
     late: int = 0  # references missed, but found at their pitch 50 to 150 ms after the pick
     held_over: int = 0  # references missed because a found note of their pitch was still sounding
+    swallowed: int = 0  # references missed inside a found note of another pitch, not an octave away
     at_pick: int = 0  # other false notes starting within 60 ms of some pick
     elsewhere: int = 0  # false notes away from any pick: inside notes, in their decay
 
@@ -40,6 +41,7 @@ class Tally:
         self.onset_errors += other.onset_errors
         self.late += other.late
         self.held_over += other.held_over
+        self.swallowed += other.swallowed
         self.at_pick += other.at_pick
         self.elsewhere += other.elsewhere
 
@@ -121,16 +123,24 @@ def score_file(reference, estimate, seconds):
             tallies[group].octave += 1
 
     late_ests = set()
+    octave_refs = {r for r, _ in octave_pairs}
     for r in free_refs:
         onset, _, pitch = reference[r]
         late = [e for e in free_ests if 0.05 < estimate[e][0] - onset <= 0.15 and abs(estimate[e][2] - pitch) < 0.5]
+        spanning = [p for on, off, p in estimate if on < onset < off]
+        if r in octave_refs:
+            continue
         if late:
             late_ests.add(late[0])
-            for group in ("all", ref_range[r]):
-                tallies[group].late += 1
-        elif any(on < onset < off and abs(p - pitch) < 0.5 for on, off, p in estimate):
-            for group in ("all", ref_range[r]):
-                tallies[group].held_over += 1
+            kind = "late"
+        elif any(abs(p - pitch) < 0.5 for p in spanning):
+            kind = "held_over"
+        elif spanning:
+            kind = "swallowed"
+        else:
+            continue
+        for group in ("all", ref_range[r]):
+            setattr(tallies[group], kind, getattr(tallies[group], kind) + 1)
 
     onsets = np.array([on for on, _, _ in reference])
     octave_ests = {e for _, e in octave_pairs}
