@@ -2,8 +2,9 @@
 # Ardour, headless (its Lua session tool on a dummy JACK server of our own),
 # puts the LV2 on a strict-I/O audio track with the "Sawblade Lead" preset:
 # the plug-in keeps both audio outputs and its MIDI output, takes a filter
-# cutoff of 3000 Hz set by the host, and the state Ardour saves holds both the
-# preset's sound and the host's value, again after the session is reloaded.
+# cutoff of 3000 Hz set by the host; after the session is reloaded, automation
+# played by Ardour sets the synth release to 700 ms, and the state Ardour saves
+# then holds the preset's sound, the host's cutoff and the automated release.
 #   ardour-keeps-fretlark-in-a-session.sh LV2_BUNDLE
 set -euo pipefail
 
@@ -76,9 +77,10 @@ expect()
         || fail "the saved state has $id=$value, not $wanted" "$state"
 }
 expect cutoff 3000
+expect release 700
 expect resonance 0.35
 expect glide 35
 expect detune 12
 expect output -6
 
-echo "Ardour keeps Fretlark on a strict-I/O track with its MIDI output, and its preset and cutoff across a reload"
+echo "Ardour keeps Fretlark on a strict-I/O track with its MIDI output, its preset and cutoff across a reload, and plays its automation"

@@ -2,7 +2,9 @@
 --   ardour7-lua ardour-session.lua create|reload SESSION_FOLDER
 -- "create" makes a session with a strict-I/O audio track, adds Fretlark with
 -- the "Sawblade Lead" preset, sets the filter cutoff to 3000 Hz from the host
--- and saves. "reload" opens that session again and saves it as a snapshot.
+-- and saves. "reload" opens that session again, plays ten seconds of
+-- automation that holds the synth release at 700 ms for a moment, and saves
+-- it as a snapshot.
 local mode, folder = arg[1], arg[2]
 local uri = "urn:brindlecot:fretlark"
 local cutoff = "property-" .. uri .. ":cutoff"
@@ -54,6 +56,15 @@ elseif mode == "reload" then
     local plugin = track:nth_plugin(0)
     if plugin:isnil() then fail("the reloaded track has no plug-in") end
     report(plugin)
+    local release = control(plugin, "property-" .. uri .. ":release")
+    local events = release:alist()
+    events:add(Temporal.timepos_t(0), 700, false, true)
+    events:add(Temporal.timepos_t(480000), 700, false, true)
+    release:set_automation_state(ARDOUR.AutoState.Play)
+    session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+    ARDOUR.LuaAPI.usleep(500000)
+    if not session:transport_rolling() then fail("the transport does not roll") end
+    session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
     ARDOUR.LuaAPI.usleep(300000)
     session:save_state("reloaded", false, false, false, false, false)
 else
