@@ -1,7 +1,5 @@
 #include "DifferenceFunction.h"
 
-#include "PitchTracker.h"
-
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     #define QUILLON_X86 1
     #include <immintrin.h>
@@ -14,15 +12,17 @@ namespace quillon
 
 namespace
 {
-    constexpr int windowSize = PitchTracker::windowSize;
-    constexpr int maxLag = PitchTracker::maxLag;
+    constexpr int windowSize = FastDifferenceFunction::windowSize;
+    constexpr int hopSize = FastDifferenceFunction::hopSize;
+    constexpr int hopsInWindow = FastDifferenceFunction::hopsInWindow;
+    constexpr int lagGroup = FastDifferenceFunction::lagGroup;
+    constexpr int lagLimit = FastDifferenceFunction::lagLimit;
+    constexpr int samplesNeeded = FastDifferenceFunction::samplesNeeded;
 
-    // One pass over the window works out the cross products of this many
-    // neighbouring lags, each in as many partial sums as a vector has lanes;
-    // the loop is then bound by the multiply-adds, not by loads or latency.
-    constexpr int lagBlock = 8;
-    constexpr int lanes = 4;
-    static_assert (windowSize % lanes == 0);
+    // The oldest hop in the window lends it only its newest samples.
+    constexpr int newestThird = windowSize - (hopsInWindow - 1) * hopSize;
+    static_assert (newestThird > 0 && newestThird < hopSize);
+    static_assert (lagLimit % lagGroup == 0);
 
     // Where the difference is below this share of the two energies, the
     // rounding of the cross product could show in float, so the squared
@@ -31,13 +31,11 @@ namespace
     constexpr double cancellationLimit = 1.0 / 16384.0;
 
     // Eight independent partial sums keep the double additions out of one long
-    // dependency chain and let the compiler vectorise the loop; the result
-    // differs from a single running sum only by double rounding.
-    constexpr int partialSums = 8;
-    static_assert (windowSize % partialSums == 0);
-
+    // dependency chain; the result differs from a single running sum only by
+    // double rounding.
     double directDifference (const float* newer, const float* older)
     {
+        constexpr int partialSums = 8;
         double partial[partialSums] {};
 
         for (int j = 0; j < windowSize; j += partialSums)
@@ -51,64 +49,85 @@ namespace
              + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
     }
 
-    // products[lag] = the sum over the window of x(j) x(j + lag), for lags 1 up
-    // to the end of the block that holds longestLag. A product of two floats is
-    // exact in double, so only the additions round: lane l of a lag sums the
-    // products at j = l, l + 4, ..., and the lanes are added pairwise.
-    void crossProducts (const double* x, int longestLag, double* products)
+    // For one hop, whose newest sample is x[0]: whole[lag] = the sum over its
+    // 48 samples of x(i) x(i + lag), newestThird[lag] the same over its newest
+    // 16, for every lag from 1 to lags (a whole number of groups). A product of
+    // two floats is exact in double, so only the additions round, and each
+    // lag's sum is taken in the order of i.
+    void hopProducts (const double* x, int lags, double* whole, double* third)
     {
-        for (int first = 1; first <= longestLag; first += lagBlock)
+        for (int first = 1; first <= lags; first += lagGroup)
         {
-            double sums[lagBlock][lanes] {};
+            double sums[lagGroup] {};
 
-            for (int j = 0; j < windowSize; j += lanes)
-                for (int k = 0; k < lagBlock; ++k)
-                    for (int l = 0; l < lanes; ++l)
-                        sums[k][l] += x[j + l] * x[j + l + first + k];
+            for (int i = 0; i < hopSize; ++i)
+            {
+                if (i == newestThird)
+                    for (int k = 0; k < lagGroup; ++k)
+                        third[first + k] = sums[k];
 
-            for (int k = 0; k < lagBlock; ++k)
-                products[first + k] = (sums[k][0] + sums[k][1]) + (sums[k][2] + sums[k][3]);
+                for (int k = 0; k < lagGroup; ++k)
+                    sums[k] += x[i] * x[i + first + k];
+            }
+
+            for (int k = 0; k < lagGroup; ++k)
+                whole[first + k] = sums[k];
         }
     }
 
 #if QUILLON_X86
     // The same sums in the same order, written out for AVX2: fusing an exact
     // product with its addition rounds just as the separate addition does.
-    __attribute__ ((target ("avx2,fma"))) void crossProductsAvx2 (const double* x, int longestLag, double* products)
+    __attribute__ ((target ("avx2,fma"))) void hopProductsAvx2 (const double* x, int lags, double* whole, double* third)
     {
-        static_assert (lagBlock == 8 && lanes == 4);
+        constexpr int vectors = lagGroup / 4;
 
-        for (int first = 1; first <= longestLag; first += lagBlock)
+        for (int first = 1; first <= lags; first += lagGroup)
         {
-            const double* older = x + first;
-            __m256d sums[lagBlock];
+            __m256d sums[vectors];
 
             for (auto& sum : sums)
                 sum = _mm256_setzero_pd();
 
-            for (int j = 0; j < windowSize; j += lanes)
+            for (int i = 0; i < hopSize; ++i)
             {
-                const __m256d newer = _mm256_load_pd (x + j);
+                if (i == newestThird)
+                    for (int v = 0; v < vectors; ++v)
+                        _mm256_storeu_pd (third + first + 4 * v, sums[v]);
 
-                for (int k = 0; k < lagBlock; ++k)
-                    sums[k] = _mm256_fmadd_pd (newer, _mm256_loadu_pd (older + j + k), sums[k]);
+                const __m256d sample = _mm256_broadcast_sd (x + i);
+                const double* older = x + i + first;
+
+                for (int v = 0; v < vectors; ++v)
+                    sums[v] = _mm256_fmadd_pd (sample, _mm256_loadu_pd (older + 4 * v), sums[v]);
             }
 
-            // Lanes 0 + 1 and 2 + 3 of four lags at a time, then the two halves.
-            for (int k = 0; k < lagBlock; k += 4)
-            {
-                const __m256d low = _mm256_hadd_pd (sums[k], sums[k + 1]);
-                const __m256d high = _mm256_hadd_pd (sums[k + 2], sums[k + 3]);
-                const __m256d firstHalves = _mm256_permute2f128_pd (low, high, 0x20);
-                const __m256d secondHalves = _mm256_permute2f128_pd (low, high, 0x31);
-                _mm256_storeu_pd (products + first + k, _mm256_add_pd (firstHalves, secondHalves));
-            }
+            for (int v = 0; v < vectors; ++v)
+                _mm256_storeu_pd (whole + first + 4 * v, sums[v]);
         }
     }
 #endif
 
+    // The hop products are nearly all of the tracker's cost, so on x86 they
+    // are also built for AVX2 and worked out so where the processor has it.
+    // The choice is made once, when the program loads, without the loader's
+    // indirect functions, which sanitizers and some hosts do not take well.
+    using HopKernel = void (*) (const double* x, int lags, double* whole, double* third);
+
+    const HopKernel hopProductsForThisProcessor = []
+    {
+#if QUILLON_X86
+        __builtin_cpu_init();
+
+        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+            return hopProductsAvx2;
+#endif
+        return hopProducts;
+    }();
+
     double windowEnergy (const double* x)
     {
+        constexpr int lanes = 4;
         double sums[lanes] {};
 
         for (int j = 0; j < windowSize; j += lanes)
@@ -117,41 +136,43 @@ namespace
 
         return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
-
-    // The cross products come from the function that the processor can run.
-    using CrossProducts = void (*) (const double* x, int longestLag, double* products);
-
-    // This is nearly all of the tracker's cost, so on x86 it is also built for
-    // AVX2 and used where the processor has it (see crossProductsAvx2). The
-    // choice is made once, when the program loads, without the loader's
-    // indirect functions, which sanitizers and some hosts do not take well.
-    const CrossProducts crossProductsForThisProcessor = []
-    {
-#if QUILLON_X86
-        __builtin_cpu_init();
-
-        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-            return crossProductsAvx2;
-#endif
-        return crossProducts;
-    }();
 }
 
-void fastDifferenceFunction (const float* samples, int longestLag, double* differences)
+void FastDifferenceFunction::reset()
 {
-    // The last block of lags reads up to lagBlock - 1 samples past the ones in
-    // use; they are zero.
-    alignas (32) double x[windowSize + maxLag + lagBlock];
-    double products[maxLag + lagBlock];
-    const int used = windowSize + longestLag;
+    for (auto& products : hops)
+    {
+        products.hop = -1;
+        products.lags = 0;
+    }
+}
 
-    for (int i = 0; i < used; ++i)
+void FastDifferenceFunction::compute (const float* samples, long long hop, int longestLag, double* differences)
+{
+    alignas (32) double x[samplesNeeded];
+
+    for (int i = 0; i < samplesNeeded; ++i)
         x[i] = (double) samples[i];
 
-    for (int i = used; i < used + lagBlock; ++i)
-        x[i] = 0.0;
+    // Each hop of the window, worked out where it is new or has fewer lags
+    // than this analysis needs.
+    const int lags = (longestLag + lagGroup - 1) / lagGroup * lagGroup;
+    const HopProducts* window[hopsInWindow];
 
-    crossProductsForThisProcessor (x, longestLag, products);
+    for (int age = 0; age < hopsInWindow; ++age)
+    {
+        const long long number = hop - age;
+        auto& products = hops[(int) (((number % hopsInWindow) + hopsInWindow) % hopsInWindow)];
+
+        if (products.hop != number || products.lags < lags)
+        {
+            hopProductsForThisProcessor (x + age * hopSize, lags, products.whole, products.newestThird);
+            products.hop = number;
+            products.lags = lags;
+        }
+
+        window[age] = &products;
+    }
 
     // The lagged window's energy slides along with the lag.
     const double newerEnergy = windowEnergy (x);
@@ -159,12 +180,15 @@ void fastDifferenceFunction (const float* samples, int longestLag, double* diffe
 
     for (int lag = 1; lag <= longestLag; ++lag)
     {
+        const double crossProduct = window[0]->whole[lag] + window[1]->whole[lag] + window[2]->whole[lag]
+                                  + window[3]->whole[lag] + window[4]->whole[lag] + window[5]->newestThird[lag];
+
         const double entering = x[lag + windowSize - 1];
         const double leaving = x[lag - 1];
         olderEnergy += entering * entering - leaving * leaving;
 
         const double energies = newerEnergy + olderEnergy;
-        const double difference = energies - 2.0 * products[lag];
+        const double difference = energies - 2.0 * crossProduct;
         differences[lag] = difference > cancellationLimit * energies ? difference
                                                                      : directDifference (samples, samples + lag);
     }

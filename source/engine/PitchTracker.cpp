@@ -80,6 +80,8 @@ void PitchTracker::reset()
     writeIndex = 0;
     filled = 0;
     hopCounter = 0;
+    hopNumber = 0;
+    fastDifference.reset();
     decimationPhase = 0.0;
     lowpass1 = 0.0;
     lowpass2 = 0.0;
@@ -97,6 +99,7 @@ PitchTracker::Result PitchTracker::analyseDecimatedSample (int lowestNote, int h
     }
 
     hopCounter = 0;
+    ++hopNumber;
 
     if (history < minimumHistory)
         return notReady;
@@ -106,7 +109,7 @@ PitchTracker::Result PitchTracker::analyseDecimatedSample (int lowestNote, int h
     if (range.longestLag <= range.shortestLag + 2)
         return notReady;
 
-    copyAnalysedSamples (range.longestLag);
+    copyAnalysedSamples();
 
     if (sumOfSquares (analysedSamples) < silenceEnergy)
         return silent;
@@ -142,10 +145,17 @@ PitchTracker::LagRange PitchTracker::lagRangeFor (int lowestNote, int highestNot
              std::min (lagForLowest, std::min (storedLags, maxLag)) };
 }
 
-void PitchTracker::copyAnalysedSamples (int longestLag)
+void PitchTracker::copyAnalysedSamples()
 {
-    for (int j = 0; j < windowSize + longestLag; ++j)
-        analysedSamples[j] = ring[(writeIndex - 1 - j) & ringMask];
+    // In two runs, each without a wrap, from the newest sample back.
+    const int newest = (writeIndex - 1) & ringMask;
+    const int beforeWrap = std::min (newest + 1, analysedLength);
+
+    for (int j = 0; j < beforeWrap; ++j)
+        analysedSamples[j] = ring[newest - j];
+
+    for (int j = beforeWrap; j < analysedLength; ++j)
+        analysedSamples[j] = ring[newest - j + ringSize];
 }
 
 void PitchTracker::computeNormalisedDifference (int longestLag)
@@ -156,7 +166,10 @@ void PitchTracker::computeNormalisedDifference (int longestLag)
     // Every lag from 1, also those below the shortest: the interpolation may
     // need the neighbour just below it.
     double differences[maxLag + 1];
-    (differenceOverride != nullptr ? differenceOverride : fastDifferenceFunction) (analysedSamples, longestLag, differences);
+    if (differenceOverride != nullptr)
+        differenceOverride (analysedSamples, longestLag, differences);
+    else
+        fastDifference.compute (analysedSamples, hopNumber, longestLag, differences);
 
     for (int lag = 1; lag <= longestLag; ++lag)
     {

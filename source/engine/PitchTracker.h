@@ -61,13 +61,19 @@ private:
     Result analyseDecimatedSample (int lowestNote, int highestNote, float requiredConfidence);
     int storeDecimatedSample();
     LagRange lagRangeFor (int lowestNote, int highestNote, int history) const;
-    void copyAnalysedSamples (int longestLag);
+    void copyAnalysedSamples();
     void computeNormalisedDifference (int longestLag);
     Result pickPitch (const LagRange& range, float requiredConfidence) const;
 
     // The window and its lagged copies, newest first and unwrapped from the
     // ring, so that the difference loops run over contiguous memory.
-    float analysedSamples[windowSize + maxLag] {};
+    static constexpr int analysedLength = FastDifferenceFunction::samplesNeeded;
+    float analysedSamples[analysedLength] {};
+    static_assert (FastDifferenceFunction::windowSize == windowSize && FastDifferenceFunction::hopSize == hopSize);
+    static_assert (FastDifferenceFunction::lagLimit >= maxLag && analysedLength >= windowSize + maxLag && analysedLength <= ringSize);
+
+    FastDifferenceFunction fastDifference;
+    long long hopNumber = 0; // analyses attempted since the reset
 
     // What decimationPhase advances by per input sample.
     double decimationStep = analysisRate / 48000.0;

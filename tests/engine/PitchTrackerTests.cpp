@@ -768,6 +768,47 @@ TEST_P (PitchTrackerEquivalence, ResultsMatchThePlainDirectSumsWithinFloatRoundi
     EXPECT_GE (identical, ready - ready / 20) << "more than one result in 20 differs from the plain sums at all";
 }
 
+// The tracker keeps work from one analysis to the next, so the same holds
+// while the allowed range jumps between analyses (and with it the longest
+// lag), across resets, and across silences in which it analyses nothing.
+TEST (PitchTrackerEquivalenceOverTime, ResultsMatchThePlainDirectSumsAsTheRangeChangesAndTheTrackerResets)
+{
+    constexpr double sampleRate = 48000.0;
+    auto signal = noisyPlucks (sampleRate);
+    signal.insert (signal.begin() + (long) signal.size() / 3, (size_t) samplesIn (0.1, sampleRate), 0.0f);
+    const Settings ranges[] { { 28, 88, 0.88f }, { 24, 96, 0.88f }, { 60, 72, 0.7f }, { 40, 40, 0.95f } };
+    // The second reset comes a few analyses after the first.
+    const size_t resets[] { signal.size() * 2 / 3, signal.size() * 2 / 3 + 1500 };
+
+    auto fast = preparedTracker (sampleRate);
+    auto plain = preparedTracker (sampleRate);
+    plain.differenceOverride = quillon::reference::plainDifferenceFunction;
+    int ready = 0;
+
+    for (size_t n = 0; n < signal.size() && ! HasFailure(); ++n)
+    {
+        if (n == resets[0] || n == resets[1])
+        {
+            fast.reset();
+            plain.reset();
+        }
+
+        // A new range every 500 samples, so every few analyses.
+        const auto& range = ranges[(n / 500) % std::size (ranges)];
+        const auto a = fast.process (signal[n], range.lowestNote, range.highestNote, range.confidence);
+        const auto b = plain.process (signal[n], range.lowestNote, range.highestNote, range.confidence);
+        const auto where = "at sample " + std::to_string (n + 1) + ": " + describe (a) + " against " + describe (b);
+
+        ASSERT_EQ (a.ready, b.ready) << where;
+        ASSERT_EQ (a.voiced, b.voiced) << where;
+        EXPECT_LE (std::abs (a.pitch - b.pitch), pitchSteps * FLT_EPSILON * std::abs (b.pitch)) << where;
+        EXPECT_LE (std::abs (a.confidence - b.confidence), confidenceSteps * FLT_EPSILON) << where;
+        ready += a.ready ? 1 : 0;
+    }
+
+    EXPECT_GT (ready, 200) << "too few analyses compared";
+}
+
 INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerEquivalence,
                           ::testing::Combine (::testing::Values (8000.0, 11025.0, 44100.0, 48000.0, 96000.0, 192000.0),
                                               ::testing::Values (EquivalenceSignal { "PluckedStrings", pluckedStrings },
