@@ -108,22 +108,43 @@ namespace
     }
 #endif
 
-    // The hop products are nearly all of the tracker's cost, so on x86 they
-    // are also built for AVX2 and worked out so where the processor has it.
-    // The choice is made once, when the program loads, without the loader's
-    // indirect functions, which sanitizers and some hosts do not take well.
-    using HopKernel = void (*) (const double* x, int lags, double* whole, double* third);
+    constexpr double normalisationFloor = 1.0e-20;
 
-    const HopKernel hopProductsForThisProcessor = []
+    void normaliseLags (const double* differences, const double* runningSums, int firstLag, int longestLag, float* normalised)
     {
-#if QUILLON_X86
-        __builtin_cpu_init();
+        for (int lag = firstLag; lag <= longestLag; ++lag)
+            normalised[lag] = runningSums[lag] > normalisationFloor ? (float) (differences[lag] * lag / runningSums[lag])
+                                                                    : 1.0f;
+    }
 
-        if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-            return hopProductsAvx2;
+    void normaliseRunningSums (const double* differences, const double* runningSums, int longestLag, float* normalised)
+    {
+        normaliseLags (differences, runningSums, 1, longestLag, normalised);
+    }
+
+#if QUILLON_X86
+    // The same arithmetic four lags at a time: each step is one correctly
+    // rounded operation, so the results are the same.
+    __attribute__ ((target ("avx2"))) void normaliseRunningSumsAvx2 (const double* differences, const double* runningSums, int longestLag, float* normalised)
+    {
+        const __m256d floor = _mm256_set1_pd (normalisationFloor);
+        const __m256d one = _mm256_set1_pd (1.0);
+        const __m256d step = _mm256_set1_pd (4.0);
+        __m256d lags = _mm256_setr_pd (1.0, 2.0, 3.0, 4.0);
+        int lag = 1;
+
+        for (; lag + 3 <= longestLag; lag += 4)
+        {
+            const __m256d sums = _mm256_loadu_pd (runningSums + lag);
+            const __m256d quotients = _mm256_div_pd (_mm256_mul_pd (_mm256_loadu_pd (differences + lag), lags), sums);
+            const __m256d aboveFloor = _mm256_cmp_pd (sums, floor, _CMP_GT_OQ);
+            _mm_storeu_ps (normalised + lag, _mm256_cvtpd_ps (_mm256_blendv_pd (one, quotients, aboveFloor)));
+            lags = _mm256_add_pd (lags, step);
+        }
+
+        normaliseLags (differences, runningSums, lag, longestLag, normalised);
+    }
 #endif
-        return hopProducts;
-    }();
 
     double windowEnergy (const double* x)
     {
@@ -136,6 +157,56 @@ namespace
 
         return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
+
+    using HopKernel = void (*) (const double* x, int lags, double* whole, double* third);
+    using Normalisation = void (*) (const double* differences, const double* runningSums, int longestLag, float* normalised);
+
+    const bool processorHasVectorLoops = []
+    {
+#if QUILLON_X86
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+        return false;
+#endif
+    }();
+
+    // Chosen when the program loads, without the loader's indirect functions,
+    // which sanitizers and some hosts do not take well.
+#if QUILLON_X86
+    HopKernel hopProductsInUse = processorHasVectorLoops ? hopProductsAvx2 : hopProducts;
+    Normalisation normaliseInUse = processorHasVectorLoops ? normaliseRunningSumsAvx2 : normaliseRunningSums;
+#else
+    HopKernel hopProductsInUse = hopProducts;
+    Normalisation normaliseInUse = normaliseRunningSums;
+#endif
+}
+
+bool useVectorLoops (bool use)
+{
+    const bool vector = use && processorHasVectorLoops;
+#if QUILLON_X86
+    hopProductsInUse = vector ? hopProductsAvx2 : hopProducts;
+    normaliseInUse = vector ? normaliseRunningSumsAvx2 : normaliseRunningSums;
+#endif
+    return vector;
+}
+
+void normaliseDifferences (const double* differences, int longestLag, float* normalised)
+{
+    // The running sums first, so that the divisions after them are free to
+    // run side by side.
+    double runningSums[lagLimit + 1];
+    double runningSum = 0.0;
+
+    for (int lag = 1; lag <= longestLag; ++lag)
+    {
+        runningSum += differences[lag];
+        runningSums[lag] = runningSum;
+    }
+
+    normalised[0] = 1.0f;
+    normaliseInUse (differences, runningSums, longestLag, normalised);
 }
 
 void FastDifferenceFunction::reset()
@@ -166,7 +237,7 @@ void FastDifferenceFunction::compute (const float* samples, long long hop, int l
 
         if (products.hop != number || products.lags < lags)
         {
-            hopProductsForThisProcessor (x + age * hopSize, lags, products.whole, products.newestThird);
+            hopProductsInUse (x + age * hopSize, lags, products.whole, products.newestThird);
             products.hop = number;
             products.lags = lags;
         }

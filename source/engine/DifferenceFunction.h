@@ -10,6 +10,18 @@ namespace quillon
 // double.
 using DifferenceFunction = void (*) (const float* samples, int longestLag, double* differences);
 
+// The inner loops are built twice on x86, portably and for AVX2, and the AVX2
+// build is used where the processor has it. Both give the same results. Tests
+// switch to the portable build to show it; returns whether the AVX2 build is
+// now in use.
+bool useVectorLoops (bool use);
+
+// The cumulative-mean normalisation: normalised[0] = 1, and for every lag from
+// 1 to longestLag, with R the running sum of differences[1..lag],
+// normalised[lag] = differences[lag] × lag / R as float where R > 1e-20 and
+// 1 elsewhere.
+void normaliseDifferences (const double* differences, int longestLag, float* normalised);
+
 // The tracker's own, faster way to the same values. Each sum is split into
 // the two windows' energies less twice their cross product, worked out in
 // double from exact float products; where little would be left after the

@@ -12,7 +12,6 @@ namespace
     constexpr double twoPi = 6.283185307179586476925;
     constexpr double antiAliasCornerHz = 2600.0;
     constexpr double silenceEnergy = 1.0e-10;
-    constexpr double normalisationFloor = 1.0e-20;
     constexpr float interpolationFloor = 1.0e-9f;
 
     constexpr int ringMask = PitchTracker::ringSize - 1;
@@ -88,18 +87,12 @@ void PitchTracker::reset()
     dcLevel = 0.0;
 }
 
-PitchTracker::Result PitchTracker::analyseDecimatedSample (int lowestNote, int highestNote, float requiredConfidence)
+PitchTracker::Result PitchTracker::analyseWindow (int lowestNote, int highestNote, float requiredConfidence)
 {
-    const int history = storeDecimatedSample();
-
-    if (hopCounter < hopSize - 1)
-    {
-        ++hopCounter;
-        return notReady;
-    }
-
-    hopCounter = 0;
     ++hopNumber;
+
+    // The samples stored before the newest, as far as the ring holds them.
+    const int history = filled - 1;
 
     if (history < minimumHistory)
         return notReady;
@@ -118,16 +111,6 @@ PitchTracker::Result PitchTracker::analyseDecimatedSample (int lowestNote, int h
     return pickPitch (range, requiredConfidence);
 }
 
-int PitchTracker::storeDecimatedSample()
-{
-    ring[writeIndex] = (float) lowpass2;
-    writeIndex = (writeIndex + 1) & ringMask;
-
-    const int history = filled;
-    filled = std::min (history, ringSize - 1) + 1;
-    return history;
-}
-
 PitchTracker::LagRange PitchTracker::lagRangeFor (int lowestNote, int highestNote, int history) const
 {
     const int lo = std::clamp (lowestNote, lowestNoteFloor, lowestNoteCeiling);
@@ -138,7 +121,7 @@ PitchTracker::LagRange PitchTracker::lagRangeFor (int lowestNote, int highestNot
     const double rate = analysedRate();
     const int lagForLowest = (int) std::ceil (rate / noteFrequency (lo - 1));
     const int lagForHighest = (int) std::floor (rate / noteFrequency (hi + 1));
-    const int storedLags = std::min (history, ringSize - 1) - windowSize;
+    const int storedLags = history - windowSize;
 
     return { lo, hi,
              std::max (lagForHighest, shortestLagFloor),
@@ -160,24 +143,16 @@ void PitchTracker::copyAnalysedSamples()
 
 void PitchTracker::computeNormalisedDifference (int longestLag)
 {
-    normalisedDifference[0] = 1.0f;
-    double runningSum = 0.0;
-
     // Every lag from 1, also those below the shortest: the interpolation may
     // need the neighbour just below it.
     double differences[maxLag + 1];
+
     if (differenceOverride != nullptr)
         differenceOverride (analysedSamples, longestLag, differences);
     else
         fastDifference.compute (analysedSamples, hopNumber, longestLag, differences);
 
-    for (int lag = 1; lag <= longestLag; ++lag)
-    {
-        const double difference = differences[lag];
-        runningSum += difference;
-        normalisedDifference[lag] = runningSum > normalisationFloor ? (float) (difference * lag / runningSum)
-                                                                    : 1.0f;
-    }
+    normaliseDifferences (differences, longestLag, normalisedDifference);
 }
 
 PitchTracker::Result PitchTracker::pickPitch (const LagRange& range, float requiredConfidence) const

@@ -58,8 +58,8 @@ private:
     double analysedRate() const;
     static float limitInput (float sample);
     bool filterAndDecimate (float limitedSample);
-    Result analyseDecimatedSample (int lowestNote, int highestNote, float requiredConfidence);
-    int storeDecimatedSample();
+    bool storeDecimatedSample();
+    Result analyseWindow (int lowestNote, int highestNote, float requiredConfidence);
     LagRange lagRangeFor (int lowestNote, int highestNote, int history) const;
     void copyAnalysedSamples();
     void computeNormalisedDifference (int longestLag);
@@ -79,14 +79,14 @@ private:
     double decimationStep = analysisRate / 48000.0;
 };
 
-// Most input samples only pass through the filters, so that part is inline;
-// the rest of the work comes with every decimated sample.
+// Most input samples only pass through the filters and into the ring, so that
+// part is inline; the analysis comes with every 48th decimated sample.
 inline PitchTracker::Result PitchTracker::process (float sample, int lowestNote, int highestNote, float requiredConfidence)
 {
-    if (! filterAndDecimate (limitInput (sample)))
+    if (! filterAndDecimate (limitInput (sample)) || ! storeDecimatedSample())
         return {};
 
-    return analyseDecimatedSample (lowestNote, highestNote, requiredConfidence);
+    return analyseWindow (lowestNote, highestNote, requiredConfidence);
 }
 
 inline float PitchTracker::limitInput (float sample)
@@ -122,6 +122,23 @@ inline bool PitchTracker::filterAndDecimate (float limitedSample)
     }
 
     decimationPhase = phase - 1.0;
+    return true;
+}
+
+// Stores the newest decimated sample; true when an analysis is due.
+inline bool PitchTracker::storeDecimatedSample()
+{
+    ring[writeIndex] = (float) lowpass2;
+    writeIndex = (writeIndex + 1) & (ringSize - 1);
+    filled = std::min (filled, ringSize - 1) + 1;
+
+    if (hopCounter < hopSize - 1)
+    {
+        ++hopCounter;
+        return false;
+    }
+
+    hopCounter = 0;
     return true;
 }
 

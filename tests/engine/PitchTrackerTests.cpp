@@ -809,6 +809,40 @@ TEST (PitchTrackerEquivalenceOverTime, ResultsMatchThePlainDirectSumsAsTheRangeC
     EXPECT_GT (ready, 200) << "too few analyses compared";
 }
 
+// On x86 the inner loops are built portably and for AVX2; both must give the
+// very same normalised differences and results.
+TEST (PitchTrackerVectorLoops, PortableAndVectorBuildsGiveIdenticalResults)
+{
+    if (! quillon::useVectorLoops (true))
+        GTEST_SKIP() << "this processor runs the portable build only";
+
+    for (const double sampleRate : { 8000.0, 48000.0 })
+    {
+        const auto signal = noisyPlucks (sampleRate);
+        auto portable = preparedTracker (sampleRate);
+        auto vector = preparedTracker (sampleRate);
+        int ready = 0;
+
+        for (size_t n = 0; n < signal.size() && ! HasFailure(); ++n)
+        {
+            quillon::useVectorLoops (false);
+            const auto a = portable.process (signal[n], 24, 96, 0.88f);
+            quillon::useVectorLoops (true);
+            const auto b = vector.process (signal[n], 24, 96, 0.88f);
+
+            expectSameResult (a, b, "at " + std::to_string ((int) sampleRate) + " Hz, sample " + std::to_string (n + 1));
+
+            if (a.ready && a.confidence > 0.0f)
+                for (int lag = 0; lag <= PitchTracker::maxLag; ++lag)
+                    ASSERT_EQ (portable.normalisedDifference[lag], vector.normalisedDifference[lag]) << "d' at lag " << lag << ", sample " << n + 1;
+
+            ready += a.ready ? 1 : 0;
+        }
+
+        EXPECT_GT (ready, 150) << "too few analyses compared at " << sampleRate << " Hz";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (PitchTracker, PitchTrackerEquivalence,
                           ::testing::Combine (::testing::Values (8000.0, 11025.0, 44100.0, 48000.0, 96000.0, 192000.0),
                                               ::testing::Values (EquivalenceSignal { "PluckedStrings", pluckedStrings },
