@@ -58,7 +58,7 @@ float runSample (quillon::Engine& engine, const quillon::Engine::Controls& contr
     engine.checkConfiguration (controls, sink);
     engine.midiOutputOff (controls, sink);
     engine.processSample (controls, x, sink);
-    const float synth = engine.synthSample (controls);
+    const float synth = engine.synthSample();
     engine.publish();
     return synth;
 }

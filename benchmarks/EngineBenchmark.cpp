@@ -20,6 +20,7 @@ void engineInGuitarMode (benchmark::State& state)
     static const auto phrase = fretlark::benchmarks::pluckedPhrase (sampleRate, 0.4, 0.1);
     Engine engine;
     engine.prepare (sampleRate);
+    engine.configureVoice (Engine::Controls {});
     const Engine::Controls controls;
     int events = 0;
     auto sink = [&events] (const Engine::Event&) { ++events; };
@@ -46,6 +47,7 @@ void engineInMidiInputMode (benchmark::State& state)
 
     Engine engine;
     engine.prepare (sampleRate);
+    engine.configureVoice (Engine::Controls {});
     Engine::Controls controls;
     controls.source = 1;
     int events = 0;

@@ -8,9 +8,16 @@
 namespace quillon
 {
 
+Engine::Engine()
+{
+    updateRateConstants();
+    configureVoice (Controls {});
+}
+
 void Engine::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 8000.0);
+    updateRateConstants();
     tracker.prepare (sampleRate);
 
     phase1 = phase2 = 0.0;
@@ -53,17 +60,17 @@ void Engine::publish()
     publishedVelocity.store (inputNote < 0 ? 0 : (int) (noteLevel * 127.0f), std::memory_order_release);
 }
 
-//==============================================================================
-float Engine::Smoothing::coefficient (double rate, double seconds)
+void Engine::updateRateConstants()
 {
-    if (rate != lastRate || seconds != lastSeconds)
-    {
-        lastRate = rate;
-        lastSeconds = seconds;
-        value = (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
-    }
+    fastAttack = smoothing (sampleRate, 0.001);
+    fastRelease = smoothing (sampleRate, 0.012);
+    slowFollower = smoothing (sampleRate, 0.045);
+}
 
-    return value;
+//==============================================================================
+float Engine::smoothing (double rate, double seconds)
+{
+    return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
 }
 
 float Engine::noteFrequency (float note)
@@ -87,10 +94,8 @@ void Engine::countUp (int& counter, int step)
 void Engine::followInputLevels (float x)
 {
     const float a = std::abs (x);
-    const float fast = a > fastLevel ? fastAttack.coefficient (sampleRate, 0.001)
-                                     : fastRelease.coefficient (sampleRate, 0.012);
-    fastLevel += (a - fastLevel) * fast;
-    slowLevel += (a - slowLevel) * slowFollower.coefficient (sampleRate, 0.045);
+    fastLevel += (a - fastLevel) * (a > fastLevel ? fastAttack : fastRelease);
+    slowLevel += (a - slowLevel) * slowFollower;
     peakLevel = std::max (a, peakLevel * 0.9995f);
 }
 
@@ -195,7 +200,14 @@ double Engine::arpeggioStepLength (const Controls& controls) const
 void Engine::updateGlideTarget (const Controls& controls)
 {
     const float pitch = (float) (inputNote + controls.transpose + arpeggioOffset (controls)) + playedOffset (controls);
-    targetHz = pitch < 0.0f ? 8.175798f : noteFrequency (std::min (pitch, 127.0f));
+
+    if (pitch != glidePitch)
+    {
+        glidePitch = pitch;
+        glidePitchHz = pitch < 0.0f ? 8.175798f : noteFrequency (std::min (pitch, 127.0f));
+    }
+
+    targetHz = glidePitchHz;
 }
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace quillon
 {
@@ -63,6 +64,8 @@ public:
         int32_t type, channel, number, value;
     };
 
+    Engine();
+
     static constexpr int centreBend = 8192;
     static constexpr int arpeggio[4] { 0, 7, 12, 7 }; // root, fifth, octave, fifth
 
@@ -105,7 +108,17 @@ public:
     template <typename Sink>
     void processSample (const Controls& controls, float x, const PitchTracker::Result& analysis, Sink&& sink);
 
-    // The synth voice: one mono sample.
+    // Takes what the snapshot fixes for the synth voice (coefficients, limits,
+    // the second oscillator's interval), so the per-sample step need not work
+    // it out again. Block processing calls it at the start of each block and
+    // after each refresh of its snapshot.
+    void configureVoice (const Controls& controls);
+
+    // The synth voice: one mono sample, with the settings last configured.
+    float synthSample();
+
+    // The same after configuring the voice for this snapshot, for a step
+    // whose settings may have changed since the last.
     float synthSample (const Controls& controls);
 
     // The note level (0.05 .. 1) that a pick peaking at this input level gets,
@@ -172,16 +185,18 @@ public:
     int sentBendRange[16] {};
 
 private:
-    // 1 - exp (-1 / (rate * seconds)) as a float, recomputed only when the rate
-    // or the time differs from the previous call.
-    class Smoothing
+    // What the snapshot and the rate fix for the synth voice.
+    struct VoiceSettings
     {
-    public:
-        float coefficient (double rate, double seconds);
-
-    private:
-        double lastRate = 0.0, lastSeconds = 0.0;
-        float value = 0.0f;
+        int shape = 0;
+        float attack = 0.0f, release = 0.0f, glide = 0.0f, levelGlide = 0.0f; // follower coefficients
+        double samplePeriod = 0.0; // an oscillator's phase step is its frequency times this
+        float highestHz1 = 0.0f, highestHz2 = 0.0f;
+        float interval = 1.0f; // oscillator 2's frequency over oscillator 1's
+        float weight1 = 0.5f, weight2 = 0.5f; // the oscillators' blend
+        float cutoffHz = 0.0f, filterEnv = 0.0f, highestCutoffHz = 0.0f;
+        double damping = 1.0;
+        float driveGain = 1.0f, driveScale = 1.0f;
     };
 
     enum class Decision
@@ -204,6 +219,8 @@ private:
     template <typename Sink> void stepArpeggio (const Controls& controls, Sink& sink);
     template <typename Sink> void followBend (const Controls& controls, Sink& sink);
 
+    // 1 - exp (-1 / (rate * seconds)): a one-pole follower's coefficient.
+    static float smoothing (double rate, double seconds);
     static float noteFrequency (float note);
     static int roundLimited (float value, int lowest, int highest);
     static void countUp (int& counter, int step);
@@ -219,15 +236,22 @@ private:
     float pickLevel (const Controls& controls) const;
     int velocity() const;
     double arpeggioStepLength (const Controls& controls) const;
+    void updateRateConstants();
     void updateGlideTarget (const Controls& controls);
-    void followEnvelope (const Controls& controls);
+    void followEnvelope();
     void followNoteLevel();
-    void glide (const Controls& controls);
-    void updateFilterCoefficients (const Controls& controls);
+    void updateFilterCoefficients();
     float filter (float w);
 
-    Smoothing fastAttack, fastRelease, slowFollower;
-    Smoothing envelopeAttack, envelopeRelease, glideFollower, levelFollower;
+    // The input followers' coefficients, which the rate alone fixes.
+    float fastAttack = 0.0f, fastRelease = 0.0f, slowFollower = 0.0f;
+
+    VoiceSettings voice;
+
+    // The last glide target's pitch and frequency, so a steady pitch costs no
+    // exponential per sample.
+    float glidePitch = std::numeric_limits<float>::quiet_NaN();
+    float glidePitchHz = 0.0f;
 };
 
 } // namespace quillon

@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,91 +34,121 @@ namespace
         return 0.0;
     }
 
+    // x - floor (x) for the x in -1..2 that a phase step can give, without
+    // the library call.
     double fractionalPart (double x)
     {
-        return x - std::floor (x);
+        return x >= 1.0 ? x - 1.0 : x < 0.0 ? x + 1.0 : x;
+    }
+    // Advances phase by dt cycles and returns one band-limited sample.
+    inline float waveform (double& phase, double dt, int shape)
+    {
+        const double t = fractionalPart (phase + dt);
+        phase = t;
+
+        switch (shape)
+        {
+            case 1:
+                return (float) ((t < 0.5 ? 1.0 : -1.0) + stepCorrection (t, dt) - stepCorrection (fractionalPart (t + 0.5), dt));
+
+            case 2:
+                return (float) std::sin (2.0 * pi * t);
+
+            default:
+                return (float) ((2.0 * t - 1.0) - stepCorrection (t, dt));
+        }
     }
 } // namespace
 
 float Engine::oscillator (double& phase, float hz, int shape)
 {
-    const double dt = hz / sampleRate;
-    const double t = fractionalPart (phase + dt);
-    phase = t;
+    return waveform (phase, hz / sampleRate, shape);
+}
 
-    switch (shape)
-    {
-        case 1:
-            return (float) ((t < 0.5 ? 1.0 : -1.0) + stepCorrection (t, dt) - stepCorrection (fractionalPart (t + 0.5), dt));
+void Engine::configureVoice (const Controls& controls)
+{
+    voice.shape = controls.shape;
+    voice.attack = smoothing (sampleRate, std::max (controls.attackMs * 0.001, 0.001));
+    voice.release = smoothing (sampleRate, std::max (controls.releaseMs * 0.001, 0.001));
+    voice.glide = smoothing (sampleRate, std::max (controls.glideMs * 0.001, 0.0005));
 
-        case 2:
-            return (float) std::sin (2.0 * pi * t);
+    // A legato change or a re-pick sets a new level while the envelope stays
+    // open; gliding to it over a few milliseconds keeps the output from
+    // stepping.
+    voice.levelGlide = smoothing (sampleRate, 0.002);
 
-        default:
-            return (float) ((2.0 * t - 1.0) - stepCorrection (t, dt));
-    }
+    voice.samplePeriod = 1.0 / sampleRate;
+    voice.highestHz1 = (float) (0.2 * sampleRate);
+    voice.highestHz2 = (float) (0.22 * sampleRate);
+    voice.interval = std::exp2 ((controls.detuneCents / 100.0f + (float) controls.intervalSemitones) / 12.0f);
+    voice.weight1 = 1.0f - controls.blend;
+    voice.weight2 = controls.blend;
+
+    voice.cutoffHz = controls.cutoffHz;
+    voice.filterEnv = controls.filterEnv;
+    voice.highestCutoffHz = (float) (0.4 * sampleRate);
+    voice.damping = 2.0 - 1.9 * std::clamp ((double) controls.resonance, 0.0, 0.95);
+
+    voice.driveGain = 1.0f + 12.0f * controls.drive;
+    voice.driveScale = 1.0f / (1.0f + 1.8f * controls.drive);
 }
 
 float Engine::synthSample (const Controls& controls)
 {
-    followEnvelope (controls);
+    configureVoice (controls);
+    return synthSample();
+}
+
+float Engine::synthSample()
+{
+    followEnvelope();
     followNoteLevel();
-    glide (controls);
+    currentHz += (targetHz - currentHz) * voice.glide;
 
-    const float f1 = std::clamp (currentHz, 15.0f, (float) (0.2 * sampleRate));
-    const float o1 = oscillator (phase1, f1, controls.shape);
+    const float f1 = std::clamp (currentHz, 15.0f, voice.highestHz1);
+    const float o1 = waveform (phase1, f1 * voice.samplePeriod, voice.shape);
+    const float f2 = std::min (f1 * voice.interval, voice.highestHz2);
+    const float o2 = waveform (phase2, f2 * voice.samplePeriod, voice.shape);
 
-    const float interval = controls.detuneCents / 100.0f + (float) controls.intervalSemitones;
-    const float f2 = std::min (f1 * std::exp2 (interval / 12.0f), (float) (0.22 * sampleRate));
-    const float o2 = oscillator (phase2, f2, controls.shape);
+    updateFilterCoefficients();
+    const float low = filter ((o1 * voice.weight1 + o2 * voice.weight2) * 0.4f);
 
-    updateFilterCoefficients (controls);
-    const float low = filter ((o1 * (1.0f - controls.blend) + o2 * controls.blend) * 0.4f);
+    const float gain = envelope * playedLevel;
+    playedGain = gain;
 
-    const float s = std::tanh ((1.0f + 12.0f * controls.drive) * low) / (1.0f + 1.8f * controls.drive)
-                    * envelope * playedLevel;
-    playedGain = envelope * playedLevel;
-
-    if (! std::isfinite (s))
+    if (std::isnan (low))
     {
         filterS1 = filterS2 = 0.0;
         return 0.0f;
     }
 
-    return s;
+    // Silent: nothing to drive.
+    if (gain == 0.0f)
+        return 0.0f;
+
+    return fastTanh (voice.driveGain * low) * voice.driveScale * gain;
 }
 
-void Engine::followEnvelope (const Controls& controls)
+void Engine::followEnvelope()
 {
     // Releases also in an arpeggio gap, where playingNote is -1.
     const float target = gate && playingNote >= 0 ? 1.0f : 0.0f;
-    auto& follower = target > envelope ? envelopeAttack : envelopeRelease;
-    const float milliseconds = target > envelope ? controls.attackMs : controls.releaseMs;
-    envelope += (target - envelope) * follower.coefficient (sampleRate, std::max (milliseconds * 0.001, 0.001));
+    envelope += (target - envelope) * (target > envelope ? voice.attack : voice.release);
 }
 
 void Engine::followNoteLevel()
 {
-    // A legato change or a re-pick sets a new level while the envelope stays
-    // open; gliding to it over a few milliseconds keeps the output from
-    // stepping. Out of silence nothing can click, and a note starts at its own
-    // level as the envelope rises.
+    // Out of silence nothing can click, and a note starts at its own level as
+    // the envelope rises.
     constexpr float silentGain = 1.0e-4f;
-    constexpr double levelGlideSeconds = 0.002;
 
     if (playedGain < silentGain)
         playedLevel = noteLevel;
     else
-        playedLevel += (noteLevel - playedLevel) * levelFollower.coefficient (sampleRate, levelGlideSeconds);
+        playedLevel += (noteLevel - playedLevel) * voice.levelGlide;
 }
 
-void Engine::glide (const Controls& controls)
-{
-    const double seconds = std::max (controls.glideMs * 0.001, 0.0005);
-    currentHz += (targetHz - currentHz) * glideFollower.coefficient (sampleRate, seconds);
-}
-
-void Engine::updateFilterCoefficients (const Controls& controls)
+void Engine::updateFilterCoefficients()
 {
     // A tangent and a division are too dear for every sample; every 16th does.
     if (filterCounter < 15)
@@ -127,11 +158,11 @@ void Engine::updateFilterCoefficients (const Controls& controls)
     }
 
     filterCounter = 0;
-    const float cutoff = std::clamp (controls.cutoffHz * std::exp2 (controls.filterEnv * envelope * 4.0f),
+    const float cutoff = std::clamp (voice.cutoffHz * fastExp2 (voice.filterEnv * envelope * 4.0f),
                                      40.0f,
-                                     (float) (0.4 * sampleRate));
+                                     voice.highestCutoffHz);
     filterG = std::tan (cutoff * pi / sampleRate);
-    filterK = 2.0 - 1.9 * std::clamp ((double) controls.resonance, 0.0, 0.95);
+    filterK = voice.damping;
     filterA1 = 1.0 / (1.0 + filterG * (filterG + filterK));
 }
 
