@@ -39,6 +39,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     auto s = controls();
     s.tempoBpm = blockTempo (s.tempoBpm);
+    engine.configureVoice (s);
 
     const bool recording = beginTakeBlock (s.tempoBpm);
 
@@ -78,6 +79,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             const auto tempoOfBlock = s.tempoBpm;
             s = controls();
             s.tempoBpm = tempoOfBlock;
+            engine.configureVoice (s);
         }
 
         const auto left = numInputs > 0 ? channels[0][n] : 0.0f;
@@ -90,7 +92,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         engine.midiOutputOff (s, sink);
         engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
 
-        const auto synth = engine.synthSample (s);
+        const auto synth = engine.synthSample();
         engine.publish();
 
         const auto m = s.mix;

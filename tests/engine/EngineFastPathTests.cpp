@@ -18,8 +18,17 @@ struct Sound
     Controls controls;
 };
 
-Controls sound (int shape, int interval, float cutoff, float resonance, float filterEnv, float blend, float detune,
-                float attack, float release, float drive, float glide)
+Controls sound (int shape,
+                int interval,
+                float cutoff,
+                float resonance,
+                float filterEnv,
+                float blend,
+                float detune,
+                float attack,
+                float release,
+                float drive,
+                float glide)
 {
     Controls c;
     c.shape = shape;
@@ -36,8 +45,8 @@ Controls sound (int shape, int interval, float cutoff, float resonance, float fi
     return c;
 }
 
-const Sound sounds[] {
-    { "the default sound", Controls {} },
+const Sound sounds[]{
+    { "the default sound", Controls{} },
     { "a sub-octave saw bass", sound (0, -12, 650.0f, 0.25f, 0.5f, 0.3f, 6.0f, 4.0f, 150.0f, 0.4f, 18.0f) },
     { "a fifth above on the pulse", sound (1, 7, 850.0f, 0.45f, 0.6f, 0.35f, 5.0f, 2.0f, 120.0f, 0.2f, 12.0f) },
     { "an open resonant pulse with full drive",
@@ -98,7 +107,7 @@ Run run (AnyEngine& engine, const Controls& controls, const std::vector<float>& 
     int now = 0;
     auto sink = [&] (const Event& e) { result.events.push_back ({ now, e }); };
     const int keyPeriod = (int) (0.15 * engine.sampleRate);
-    constexpr int keys[] { 40, 52, 47, 64, 64, 71, 45, 83 };
+    constexpr int keys[]{ 40, 52, 47, 64, 64, 71, 45, 83 };
 
     for (; now < (int) input.size(); ++now)
     {
@@ -210,10 +219,11 @@ std::vector<Case> cases()
 INSTANTIATE_TEST_SUITE_P (SoundsAndSources,
                           EngineFastPath,
                           ::testing::ValuesIn (cases()),
-                          [] (const auto& info)
+                          [] (const auto& c)
                           {
-                              return testName (info.param.sound->name) + (info.param.source == 1 ? "OnMidiKeys" : "OnTheGuitar")
-                                     + std::to_string ((int) info.param.rate);
+                              return testName (c.param.sound->name)
+                                     + (c.param.source == 1 ? "OnMidiKeys" : "OnTheGuitar")
+                                     + std::to_string ((int) c.param.rate);
                           });
 
 } // namespace

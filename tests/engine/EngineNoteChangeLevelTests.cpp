@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P (AtLegatoChangesAndRepicks,
                                                              guitarPlays (rig, synth, 150.0, 0.02f, 45.0f);
                                                              guitarPlays (rig, synth, 200.0, 0.5f, 52.0f);
                                                          } }),
-                          [] (const auto& info) { return testName (info.param.behaviour); });
+                          [] (const auto& c) { return testName (c.param.behaviour); });
 
 } // namespace
 } // namespace quillon::test

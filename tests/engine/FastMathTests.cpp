@@ -23,8 +23,8 @@ TEST (FastExp2, StaysWithinItsRelativeBound)
 {
     // The filter's envelope spans 0..4 octaves; tanh takes 2^x for x in
     // -26..26; the limits are -125..126.
-    for (const auto& [from, to, steps] : { Sweep { 0.0f, 4.0f, 400000 }, Sweep { -26.0f, 26.0f, 1000000 },
-                                           Sweep { -125.0f, 126.0f, 1000000 } })
+    for (const auto& [from, to, steps] :
+         { Sweep{ 0.0f, 4.0f, 400000 }, Sweep{ -26.0f, 26.0f, 1000000 }, Sweep{ -125.0f, 126.0f, 1000000 } })
     {
         double worst = 0.0;
         float worstAt = from;
@@ -57,7 +57,7 @@ TEST (FastExp2, HoldsItsLimitsBeyondTheRange)
 TEST (FastTanh, StaysWithinItsAbsoluteBound)
 {
     // The drive stage takes up to 13 times the filter's output.
-    for (const auto& [from, to, steps] : { Sweep { -1.0f, 1.0f, 400000 }, Sweep { -40.0f, 40.0f, 1000000 } })
+    for (const auto& [from, to, steps] : { Sweep{ -1.0f, 1.0f, 400000 }, Sweep{ -40.0f, 40.0f, 1000000 } })
     {
         double worst = 0.0;
         float worstAt = from;

@@ -1,0 +1,178 @@
+// The real processBlock against its sample loop written the plain way over the
+// plain engine kept in tests/engine/reference: the example phrase and plucked
+// and noisy inputs give the same MIDI events at the same samples, and output
+// samples within 1e-5, for every factory sound and at three rates.
+
+#include "Phrase.h"
+#include "PlainEngine.h"
+#include "ProcessorRig.h"
+
+#include <random>
+
+namespace
+{
+using quillon::test::TimedEvent;
+using Controls = quillon::Engine::Controls;
+using Event = quillon::Engine::Event;
+
+struct Rendered
+{
+    std::vector<TimedEvent> events;
+    std::vector<float> left, right;
+};
+
+// processBlock's per-sample loop as first written, for a mono guitar, no
+// incoming MIDI, no requests and a constant snapshot.
+Rendered plainBlockPath (const Controls& s, const std::vector<float>& input, double rate)
+{
+    Rendered result;
+    quillon::plain::Engine engine;
+    engine.prepare (rate);
+    int now = 0;
+    auto sink = [&] (const Event& e) { result.events.push_back ({ now, e }); };
+    const auto limitedOutput = [] (float sample)
+    { return std::isfinite (sample) ? juce::jlimit (-1.0f, 1.0f, sample) : 0.0f; };
+
+    engine.checkConfiguration (s, sink);
+
+    for (; now < (int) input.size(); ++now)
+    {
+        const auto left = input[(size_t) now];
+        const auto right = left;
+        const auto guitar = left;
+        const auto gained = guitar * s.inputGain;
+
+        engine.checkConfiguration (s, sink);
+        engine.midiOutputOff (s, sink);
+        engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
+
+        const auto synth = engine.synthSample (s);
+        engine.publish();
+
+        const auto m = s.mix;
+        result.left.push_back (limitedOutput (s.outputGain * (left * (1.0f - m) + synth * m)));
+        result.right.push_back (limitedOutput (s.outputGain * (right * (1.0f - m) + synth * m)));
+    }
+
+    return result;
+}
+
+struct Case
+{
+    const char* name;
+    int sound; // a factory sound, or -1 for the defaults
+    double rate;
+    int blockSize;
+};
+
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<float> examplePhrase (double rate)
+{
+    std::vector<fretlark::pluck::Pluck> plucks;
+    juce::String error;
+    const bool parsed =
+        fretlark::pluck::parsePhrase (juce::File (FRETLARK_EXAMPLE_PHRASE).loadFileAsString(), plucks, error);
+    EXPECT_TRUE (parsed) << error;
+    const auto audio = fretlark::pluck::playPhrase (plucks, rate);
+    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
+}
+
+// Plucked strings, loud noise, a hot input beyond the tracker's limit, and a
+// soft crackle with dropouts to NaN.
+std::vector<float> pluckedAndNoisy (double rate)
+{
+    std::vector<float> input;
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (const auto& [hz, amplitude] :
+         { std::pair{ 98.0, 0.6f }, std::pair{ 220.0, 0.2f }, std::pair{ 220.0, 0.9f }, std::pair{ 523.25, 0.4f } })
+    {
+        quillon::test::PluckedString string (hz, amplitude, rate, 0.996f, (uint32_t) hz);
+        for (int n = 0; n < (int) (0.45 * rate); ++n)
+            input.push_back (string.next());
+    }
+
+    for (int n = 0; n < (int) (0.25 * rate); ++n)
+        input.push_back (0.5f * noise (random));
+
+    quillon::test::PluckedString hot (146.83, 6.0f, rate, 0.996f, 9);
+    for (int n = 0; n < (int) (0.4 * rate); ++n)
+        input.push_back (hot.next());
+
+    for (int n = 0; n < (int) (0.3 * rate); ++n)
+        input.push_back (n % 997 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.01f * noise (random));
+
+    input.resize (input.size() + (size_t) (0.3 * rate), 0.0f);
+    return input;
+}
+
+class BlockProcessingFastPath : public ::testing::TestWithParam<Case>
+{
+protected:
+    void check (const std::vector<float>& input)
+    {
+        const auto& c = GetParam();
+        rig::ProcessorRig rig (c.rate, 1, 2);
+        rig.prepare (c.rate, c.blockSize);
+
+        if (c.sound >= 0)
+            rig.processor->preset (c.sound);
+
+        rig.block (0); // serves the preset's reset request before the input starts
+        const auto controls = rig.processor->controls();
+
+        Rendered fast;
+        rig.input = [&input] (juce::int64 n, int) { return n < (juce::int64) input.size() ? input[(size_t) n] : 0.0f; };
+
+        while (rig.now < (juce::int64) input.size())
+        {
+            const auto& out =
+                rig.block ((int) juce::jmin ((juce::int64) c.blockSize, (juce::int64) input.size() - rig.now));
+            for (int n = 0; n < out.getNumSamples(); ++n)
+            {
+                fast.left.push_back (out.getSample (0, n));
+                fast.right.push_back (out.getSample (1, n));
+            }
+        }
+
+        const auto plain = plainBlockPath (controls, input, c.rate);
+
+        ASSERT_GT (plain.events.size(), 10u) << "the input should play notes";
+        ASSERT_EQ (rig.events.size(), plain.events.size()) << "the two paths should generate as many events";
+        for (size_t i = 0; i < plain.events.size(); ++i)
+        {
+            ASSERT_EQ (rig.events[i].sample, plain.events[i].sample) << "event " << i;
+            ASSERT_EQ (rig.events[i].event, plain.events[i].event)
+                << "event " << i << " at sample " << plain.events[i].sample;
+        }
+
+        double largest = 0.0;
+        for (size_t n = 0; n < input.size(); ++n)
+            largest = std::max ({ largest,
+                                  std::abs ((double) fast.left[n] - plain.left[n]),
+                                  std::abs ((double) fast.right[n] - plain.right[n]) });
+
+        EXPECT_LE (largest, 1.0e-5) << "output samples of the fast path differ from the plain one's";
+    }
+};
+
+TEST_P (BlockProcessingFastPath, PlaysTheExamplePhraseAsThePlainPathDoes) { check (examplePhrase (GetParam().rate)); }
+
+TEST_P (BlockProcessingFastPath, PlaysPluckedAndNoisyInputAsThePlainPathDoes)
+{
+    check (pluckedAndNoisy (GetParam().rate));
+}
+
+INSTANTIATE_TEST_SUITE_P (FactorySoundsAndRates,
+                          BlockProcessingFastPath,
+                          ::testing::Values (Case{ "TheDefaultsAt48kHzIn128SampleBlocks", -1, 48000.0, 128 },
+                                             Case{ "BassBeneathTheRiffAt44kHzIn441SampleBlocks", 0, 44100.0, 441 },
+                                             Case{ "SawbladeLeadAt96kHzIn128SampleBlocks", 1, 96000.0, 128 },
+                                             Case{ "MidnightArpeggioAt48kHzIn512SampleBlocks", 2, 48000.0, 512 },
+                                             Case{ "SynthBrassPickingAt48kHzIn32SampleBlocks", 3, 48000.0, 32 },
+                                             Case{ "GuitarAndSubUnisonAt48kHzIn2048SampleBlocks", 4, 48000.0, 2048 }),
+                          [] (const auto& c) { return std::string (c.param.name); });
+
+} // namespace
