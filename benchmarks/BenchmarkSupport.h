@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace fretlark::benchmarks
@@ -50,17 +52,68 @@ inline void reportPerInputSample (benchmark::State& state, double inputSamples, 
     state.counters["realtime_factor"] = inputSamples / sampleRate / seconds;
 }
 
-// One sample as block processing runs it: the note engine's steps, the synth
-// voice and the published status.
-template <typename Sink>
-float runSample (quillon::Engine& engine, const quillon::Engine::Controls& controls, float x, Sink& sink)
+// What block processing does when it takes a snapshot: the configuration
+// check, MIDI output off and, for the engine, the synth voice's settings. The
+// plain engine, the baseline, does all of it on every sample instead.
+template <typename AnyEngine, typename Sink>
+void takeSnapshot (AnyEngine& engine, const quillon::Engine::Controls& controls, Sink& sink)
 {
     engine.checkConfiguration (controls, sink);
     engine.midiOutputOff (controls, sink);
+
+    if constexpr (std::is_same_v<AnyEngine, quillon::Engine>)
+        engine.configureVoice (controls);
+}
+
+// One sample as block processing runs it: the note engine's steps, the synth
+// voice and the published status.
+template <typename AnyEngine, typename Sink>
+float runSample (AnyEngine& engine, const quillon::Engine::Controls& controls, float x, Sink& sink)
+{
+    constexpr bool plain = ! std::is_same_v<AnyEngine, quillon::Engine>;
+
+    if constexpr (plain)
+    {
+        engine.checkConfiguration (controls, sink);
+        engine.midiOutputOff (controls, sink);
+    }
+
     engine.processSample (controls, x, sink);
-    const float synth = engine.synthSample();
+    float synth;
+    if constexpr (plain)
+        synth = engine.synthSample (controls);
+    else
+        synth = engine.synthSample();
     engine.publish();
     return synth;
+}
+
+// MIDI-input mode: a key goes down every 250 ms and up 200 ms later over eight
+// keys, with the guitar input silent. Returns the sum of the synth's samples.
+constexpr double keyPhraseSeconds = 2.0;
+
+template <typename AnyEngine, typename Sink>
+float playMidiKeys (AnyEngine& engine, const quillon::Engine::Controls& controls, Sink& sink)
+{
+    constexpr int notes[] { 40, 45, 50, 55, 59, 64, 69, 76 };
+    const auto keyPeriod = (int) (0.25 * engine.sampleRate);
+    const auto keyLength = (int) (0.2 * engine.sampleRate);
+    float output = 0.0f;
+
+    for (const int note : notes)
+    {
+        engine.pressKey (controls, note, 100, sink);
+
+        for (int n = 0; n < keyLength; ++n)
+            output += runSample (engine, controls, 0.0f, sink);
+
+        engine.releaseKey (controls, note, sink);
+
+        for (int n = keyLength; n < keyPeriod; ++n)
+            output += runSample (engine, controls, 0.0f, sink);
+    }
+
+    return output;
 }
 
 } // namespace fretlark::benchmarks

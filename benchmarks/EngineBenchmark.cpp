@@ -1,27 +1,41 @@
 #include "BenchmarkSupport.h"
 #include "Engine.h"
-
-#include <iterator>
+#include "PlainDifferenceFunction.h"
+#include "PlainEngine.h"
 
 namespace
 {
 
-using quillon::Engine;
 using fretlark::benchmarks::cpuSeconds;
 using fretlark::benchmarks::reportPerInputSample;
 using fretlark::benchmarks::runSample;
+using quillon::Engine;
 
 constexpr double sampleRate = 48000.0;
 
+// The engine at 48 kHz with its first snapshot taken; the plain one, the
+// baseline, with the tracker's plain difference function too: the
+// per-sample path as first written.
+template <typename AnyEngine>
+void prepare (AnyEngine& engine, const Engine::Controls& controls)
+{
+    engine.prepare (sampleRate);
+    auto ignore = [] (const Engine::Event&) {};
+    fretlark::benchmarks::takeSnapshot (engine, controls, ignore);
+
+    if constexpr (! std::is_same_v<AnyEngine, Engine>)
+        engine.tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
+}
+
 // Guitar mode: the tracker, the note decision and the synth on plucked strings
 // that stop, so notes start, follow and end.
+template <typename AnyEngine>
 void engineInGuitarMode (benchmark::State& state)
 {
     static const auto phrase = fretlark::benchmarks::pluckedPhrase (sampleRate, 0.4, 0.1);
-    Engine engine;
-    engine.prepare (sampleRate);
-    engine.configureVoice (Engine::Controls {});
+    AnyEngine engine;
     const Engine::Controls controls;
+    prepare (engine, controls);
     int events = 0;
     auto sink = [&events] (const Engine::Event&) { ++events; };
     float output = 0.0f;
@@ -33,47 +47,37 @@ void engineInGuitarMode (benchmark::State& state)
 
     benchmark::DoNotOptimize (output);
     state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
-    reportPerInputSample (state, (double) state.iterations() * (double) phrase.size(), sampleRate, cpuSeconds() - start);
+    reportPerInputSample (
+        state, (double) state.iterations() * (double) phrase.size(), sampleRate, cpuSeconds() - start);
 }
 
-// MIDI-input mode: a key goes down every 250 ms and up 200 ms later; the
-// guitar input is silent.
+// MIDI-input mode: the note engine and the synth voice without the tracker.
+template <typename AnyEngine>
 void engineInMidiInputMode (benchmark::State& state)
 {
-    constexpr int notes[] { 40, 45, 50, 55, 59, 64, 69, 76 };
-    constexpr auto keyPeriod = (size_t) (0.25 * sampleRate);
-    constexpr auto keyLength = (size_t) (0.2 * sampleRate);
-    constexpr size_t phraseLength = keyPeriod * std::size (notes);
-
-    Engine engine;
-    engine.prepare (sampleRate);
-    engine.configureVoice (Engine::Controls {});
+    AnyEngine engine;
     Engine::Controls controls;
     controls.source = 1;
+    prepare (engine, controls);
     int events = 0;
     auto sink = [&events] (const Engine::Event&) { ++events; };
     float output = 0.0f;
     const double start = cpuSeconds();
 
     for (auto _ : state)
-        for (size_t n = 0; n < phraseLength; ++n)
-        {
-            const int note = notes[n / keyPeriod];
-
-            if (n % keyPeriod == 0)
-                engine.pressKey (controls, note, 100, sink);
-            else if (n % keyPeriod == keyLength)
-                engine.releaseKey (controls, note, sink);
-
-            output += runSample (engine, controls, 0.0f, sink);
-        }
+        output += fretlark::benchmarks::playMidiKeys (engine, controls, sink);
 
     benchmark::DoNotOptimize (output);
     state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
-    reportPerInputSample (state, (double) state.iterations() * (double) phraseLength, sampleRate, cpuSeconds() - start);
+    reportPerInputSample (state,
+                          (double) state.iterations() * fretlark::benchmarks::keyPhraseSeconds * sampleRate,
+                          sampleRate,
+                          cpuSeconds() - start);
 }
 
-BENCHMARK (engineInGuitarMode);
-BENCHMARK (engineInMidiInputMode);
+BENCHMARK (engineInGuitarMode<Engine>)->Name ("engineInGuitarMode");
+BENCHMARK (engineInGuitarMode<quillon::plain::Engine>)->Name ("engineInGuitarModePlain");
+BENCHMARK (engineInMidiInputMode<Engine>)->Name ("engineInMidiInputMode");
+BENCHMARK (engineInMidiInputMode<quillon::plain::Engine>)->Name ("engineInMidiInputModePlain");
 
 } // namespace

@@ -63,6 +63,11 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const auto lastMessage = midi.cend();
     float inputPeak = 0.0f;
 
+    // The configuration check and MIDI output off change nothing while the
+    // snapshot stays as it was checked, so they run at the first sample and
+    // after each refresh of the snapshot.
+    bool snapshotFresh = true;
+
     for (int n = 0; n < numSamples; ++n)
     {
         for (; nextMessage != lastMessage && (*nextMessage).samplePosition <= n; ++nextMessage)
@@ -80,6 +85,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             s = controls();
             s.tempoBpm = tempoOfBlock;
             engine.configureVoice (s);
+            snapshotFresh = true;
         }
 
         const auto left = numInputs > 0 ? channels[0][n] : 0.0f;
@@ -88,8 +94,14 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         const auto gained = guitar * s.inputGain;
 
         auto sink = sinkAt (n);
-        engine.checkConfiguration (s, sink);
-        engine.midiOutputOff (s, sink);
+
+        if (snapshotFresh)
+        {
+            engine.checkConfiguration (s, sink);
+            engine.midiOutputOff (s, sink);
+            snapshotFresh = false;
+        }
+
         engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
 
         const auto synth = engine.synthSample();

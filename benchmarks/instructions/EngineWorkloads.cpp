@@ -1,7 +1,9 @@
 #include "BenchmarkSupport.h"
+#include "Engine.h"
 #include "InstructionWorkload.h"
 #include "PitchTracker.h"
 #include "PlainDifferenceFunction.h"
+#include "PlainEngine.h"
 
 #include <memory>
 
@@ -35,6 +37,47 @@ InstructionWorkload pitchTrackerOnPluckedStrings (const char* name, double sampl
              } };
 }
 
+// The whole engine (note steps, synth voice, publishing) in MIDI-input mode
+// on the benchmark's eight keys, or in guitar mode on plucked strings that
+// stop; the plain engine, the baseline, with the tracker's plain sums too.
+template <typename AnyEngine>
+InstructionWorkload engine (const char* name, int source)
+{
+    return { name, [=] (long& inputSamples) -> std::function<void()>
+             {
+                 constexpr double sampleRate = 48000.0;
+                 const auto phrase = std::make_shared<std::vector<float>> (fretlark::benchmarks::pluckedPhrase (sampleRate, 0.4, 0.1));
+                 const auto controls = std::make_shared<quillon::Engine::Controls>();
+                 controls->source = source;
+                 const auto engine = std::make_shared<AnyEngine>();
+                 engine->prepare (sampleRate);
+
+                 auto ignore = [] (const quillon::Engine::Event&) {};
+                 fretlark::benchmarks::takeSnapshot (*engine, *controls, ignore);
+
+                 if constexpr (! std::is_same_v<AnyEngine, quillon::Engine>)
+                     engine->tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
+
+                 inputSamples = source == 1 ? (long) (fretlark::benchmarks::keyPhraseSeconds * sampleRate) : (long) phrase->size();
+
+                 return [phrase, controls, engine, source]
+                 {
+                     int events = 0;
+                     auto sink = [&events] (const quillon::Engine::Event&) { ++events; };
+                     float output = 0.0f;
+
+                     if (source == 1)
+                         output = fretlark::benchmarks::playMidiKeys (*engine, *controls, sink);
+                     else
+                         for (const float x : *phrase)
+                             output += fretlark::benchmarks::runSample (*engine, *controls, x, sink);
+
+                     benchmark::DoNotOptimize (output);
+                     benchmark::DoNotOptimize (events);
+                 };
+             } };
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -46,5 +89,9 @@ int main (int argc, char** argv)
         { pitchTrackerOnPluckedStrings ("pitchTrackerAt48k", 48000.0, nullptr),
           pitchTrackerOnPluckedStrings ("pitchTrackerPlainAt48k", 48000.0, plain),
           pitchTrackerOnPluckedStrings ("pitchTrackerAt96k", 96000.0, nullptr),
-          pitchTrackerOnPluckedStrings ("pitchTrackerPlainAt96k", 96000.0, plain) });
+          pitchTrackerOnPluckedStrings ("pitchTrackerPlainAt96k", 96000.0, plain),
+          engine<quillon::Engine> ("engineInMidiInputMode", 1),
+          engine<quillon::plain::Engine> ("engineInMidiInputModePlain", 1),
+          engine<quillon::Engine> ("engineInGuitarMode", 0),
+          engine<quillon::plain::Engine> ("engineInGuitarModePlain", 0) });
 }

@@ -1,4 +1,6 @@
 #include "BenchmarkSupport.h"
+#include "PlainDifferenceFunction.h"
+#include "PlainSampleLoop.h"
 #include "PluginProcessor.h"
 
 #include <map>
@@ -58,6 +60,34 @@ void processBlockInGuitarMode (benchmark::State& state)
     reportPerInputSample (state, (double) state.iterations() * (double) (blocks * (size_t) size), rate, cpuSeconds() - start);
 }
 
+// Baseline: processBlock's sample loop as first written, over the plain
+// engine with the tracker's plain difference function, on the same blocks
+// (mono in, two channels out).
+void plainSampleLoopInGuitarMode (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto size = (int) state.range (1);
+    quillon::plain::Engine engine;
+    engine.prepare (rate);
+    engine.tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
+    const quillon::Engine::Controls controls;
+
+    const auto& samples = phraseAt (rate);
+    const auto blocks = samples.size() / (size_t) size;
+    std::vector<float> left ((size_t) size), right ((size_t) size);
+    long events = 0;
+    const double start = cpuSeconds();
+
+    for (auto _ : state)
+        for (size_t block = 0; block < blocks; ++block)
+            quillon::plain::processBlock (engine, controls, samples.data() + block * (size_t) size, left.data(), right.data(),
+                                          size, [&events] (const quillon::Engine::Event&, int) { ++events; });
+
+    benchmark::DoNotOptimize (left.data());
+    state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
+    reportPerInputSample (state, (double) state.iterations() * (double) (blocks * (size_t) size), rate, cpuSeconds() - start);
+}
+
 // Baseline: the engine's per-sample work alone on the same signal, without the
 // processor around it.
 void engineStepsAlone (benchmark::State& state)
@@ -67,6 +97,7 @@ void engineStepsAlone (benchmark::State& state)
     const quillon::Engine::Controls controls;
     long events = 0;
     auto sink = [&events] (const quillon::Engine::Event&) { ++events; };
+    fretlark::benchmarks::takeSnapshot (engine, controls, sink);
     const auto& samples = phrase();
     const auto length = (samples.size() / blockSize) * blockSize;
     float output = 0.0f;
@@ -82,6 +113,9 @@ void engineStepsAlone (benchmark::State& state)
 }
 
 BENCHMARK (processBlockInGuitarMode)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 128, 512, 2048 } });
+BENCHMARK (plainSampleLoopInGuitarMode)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 128, 512, 2048 } });
 BENCHMARK (engineStepsAlone);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Cheaper exp2 and tanh for the synth voice's per-sample path, accurate far
+// Cheaper exp2, tanh and tan for the synth voice's per-sample path, accurate far
 // beyond what an audio sample can show. Their bounds are checked against the
 // library's functions in double precision by the tests.
 
@@ -12,13 +12,10 @@
 namespace quillon
 {
 
-// 2^x within 2e-7 of the exact value, relative, for x in -125..126; x is
-// limited to that range, so the result is always a normal float. Needs the
-// default rounding (to nearest) and x not NaN.
-inline float fastExp2 (float x)
+// 2^x within 2e-7 of the exact value, relative, for x in -125..126, which
+// it must be in. Needs the default rounding (to nearest).
+inline float exp2InRange (float x)
 {
-    x = std::clamp (x, -125.0f, 126.0f);
-
     // Adding 1.5 x 2^23 leaves no bits for a fraction, so the float adder
     // itself rounds x to the nearest integer k, which then sits in the low
     // bits of the sum.
@@ -47,6 +44,10 @@ inline float fastExp2 (float x)
     return result;
 }
 
+// The same for any x but NaN, limited to -125..126 first, so the result is
+// always a normal float.
+inline float fastExp2 (float x) { return exp2InRange (std::clamp (x, -125.0f, 126.0f)); }
+
 // tanh (x) within 1.5e-7 of the exact value, absolute, for every x but NaN:
 // -(e - 1) / (e + 1) with e = exp (-2 |x|), signed like x. Below 1, where e
 // lies for every x, floats are twice as fine as above it. |x| is limited to
@@ -54,9 +55,18 @@ inline float fastExp2 (float x)
 inline float fastTanh (float x)
 {
     constexpr float minusTwoOverLn2 = -2.885390082f;
-    const float e = fastExp2 (std::min (std::abs (x), 9.0f) * minusTwoOverLn2);
+    const float e = exp2InRange (std::min (std::abs (x), 9.0f) * minusTwoOverLn2);
     const float magnitude = (1.0f - e) / (1.0f + e);
     return std::copysign (magnitude, x);
+}
+
+// tan (x) within 4e-10 of the exact value, relative, for x in 0..0.4 pi (the
+// filter's whole range): the [7/6] Pade approximant.
+inline double fastTan (double x)
+{
+    const double x2 = x * x;
+    return x * (135135.0 + x2 * (-17325.0 + x2 * (378.0 - x2)))
+           / (135135.0 + x2 * (-62370.0 + x2 * (3150.0 - 28.0 * x2)));
 }
 
 } // namespace quillon

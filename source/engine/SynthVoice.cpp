@@ -161,7 +161,7 @@ void Engine::updateFilterCoefficients()
     const float cutoff = std::clamp (voice.cutoffHz * fastExp2 (voice.filterEnv * envelope * 4.0f),
                                      40.0f,
                                      voice.highestCutoffHz);
-    filterG = std::tan (cutoff * pi / sampleRate);
+    filterG = fastTan (cutoff * pi / sampleRate);
     filterK = voice.damping;
     filterA1 = 1.0 / (1.0 + filterG * (filterG + filterK));
 }

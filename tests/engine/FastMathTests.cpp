@@ -1,4 +1,4 @@
-// The cheaper exp2 and tanh against the library's, in double precision, over
+// The cheaper exp2, tanh and tan against the library's, in double precision, over
 // the ranges the synth voice uses and beyond.
 
 #include "FastMath.h"
@@ -86,6 +86,21 @@ TEST (FastTanh, IsOddAndSaturatesAtOne)
     EXPECT_EQ (fastTanh (0.0f), 0.0f);
     EXPECT_NEAR (fastTanh (std::numeric_limits<float>::infinity()), 1.0f, 1e-7f);
     EXPECT_NEAR (fastTanh (-std::numeric_limits<float>::infinity()), -1.0f, 1e-7f);
+}
+
+TEST (FastTan, StaysWithinItsRelativeBoundOverTheFiltersRange)
+{
+    constexpr double pi = 3.14159265358979323846;
+    double worst = 0.0;
+
+    for (int i = 1; i <= 1000000; ++i)
+    {
+        const double x = 0.4 * pi * i / 1000000.0;
+        worst = std::max (worst, std::abs (fastTan (x) / std::tan (x) - 1.0));
+    }
+
+    EXPECT_LT (worst, 4.0e-10);
+    EXPECT_EQ (fastTan (0.0), 0.0);
 }
 
 } // namespace

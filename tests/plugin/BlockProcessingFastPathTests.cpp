@@ -1,10 +1,12 @@
 // The real processBlock against its sample loop written the plain way over the
-// plain engine kept in tests/engine/reference: the example phrase and plucked
+// plain engine kept in tests/engine/reference and the tracker's plain
+// difference function: the example phrase and plucked
 // and noisy inputs give the same MIDI events at the same samples, and output
 // samples within 1e-5, for every factory sound and at three rates.
 
 #include "Phrase.h"
-#include "PlainEngine.h"
+#include "PlainDifferenceFunction.h"
+#include "PlainSampleLoop.h"
 #include "ProcessorRig.h"
 
 #include <random>
@@ -21,39 +23,25 @@ struct Rendered
     std::vector<float> left, right;
 };
 
-// processBlock's per-sample loop as first written, for a mono guitar, no
-// incoming MIDI, no requests and a constant snapshot.
+// The whole input through the plain sample loop in one block, over the plain
+// engine whose tracker takes the plain direct sums for its difference function.
 Rendered plainBlockPath (const Controls& s, const std::vector<float>& input, double rate)
 {
     Rendered result;
+    result.left.resize (input.size());
+    result.right.resize (input.size());
     quillon::plain::Engine engine;
     engine.prepare (rate);
-    int now = 0;
-    auto sink = [&] (const Event& e) { result.events.push_back ({ now, e }); };
-    const auto limitedOutput = [] (float sample)
-    { return std::isfinite (sample) ? juce::jlimit (-1.0f, 1.0f, sample) : 0.0f; };
-
-    engine.checkConfiguration (s, sink);
-
-    for (; now < (int) input.size(); ++now)
-    {
-        const auto left = input[(size_t) now];
-        const auto right = left;
-        const auto guitar = left;
-        const auto gained = guitar * s.inputGain;
-
-        engine.checkConfiguration (s, sink);
-        engine.midiOutputOff (s, sink);
-        engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
-
-        const auto synth = engine.synthSample (s);
-        engine.publish();
-
-        const auto m = s.mix;
-        result.left.push_back (limitedOutput (s.outputGain * (left * (1.0f - m) + synth * m)));
-        result.right.push_back (limitedOutput (s.outputGain * (right * (1.0f - m) + synth * m)));
-    }
-
+    engine.tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
+    quillon::plain::processBlock (engine,
+                                  s,
+                                  input.data(),
+                                  result.left.data(),
+                                  result.right.data(),
+                                  (int) input.size(),
+                                  [&result] (const Event& e, int offset) {
+                                      result.events.push_back ({ offset, e });
+                                  });
     return result;
 }
 
@@ -67,14 +55,19 @@ struct Case
 
 void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
-std::vector<float> examplePhrase (double rate)
+// The example phrase as it is, or as a real pickup would hear it, with mains
+// hum and the noises of the pick and the fretting hand.
+std::vector<float> examplePhrase (double rate, bool withNoises)
 {
-    std::vector<fretlark::pluck::Pluck> plucks;
+    auto text = juce::File (FRETLARK_EXAMPLE_PHRASE).loadFileAsString();
+    if (withNoises)
+        text << "\nhum 50 0.02\npicknoise 0.5\nfretnoise 0.4\n";
+
+    fretlark::pluck::Phrase phrase;
     juce::String error;
-    const bool parsed =
-        fretlark::pluck::parsePhrase (juce::File (FRETLARK_EXAMPLE_PHRASE).loadFileAsString(), plucks, error);
+    const bool parsed = fretlark::pluck::parsePhrase (text, phrase, error);
     EXPECT_TRUE (parsed) << error;
-    const auto audio = fretlark::pluck::playPhrase (plucks, rate);
+    const auto audio = fretlark::pluck::playPhrase (phrase, rate);
     return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
 }
 
@@ -158,7 +151,15 @@ protected:
     }
 };
 
-TEST_P (BlockProcessingFastPath, PlaysTheExamplePhraseAsThePlainPathDoes) { check (examplePhrase (GetParam().rate)); }
+TEST_P (BlockProcessingFastPath, PlaysTheExamplePhraseAsThePlainPathDoes)
+{
+    check (examplePhrase (GetParam().rate, false));
+}
+
+TEST_P (BlockProcessingFastPath, PlaysTheExamplePhraseWithPickupNoisesAsThePlainPathDoes)
+{
+    check (examplePhrase (GetParam().rate, true));
+}
 
 TEST_P (BlockProcessingFastPath, PlaysPluckedAndNoisyInputAsThePlainPathDoes)
 {
