@@ -315,8 +315,10 @@ void Engine::keepNoteSounding (const Controls& controls, Sink& sink)
 template <typename Sink>
 void Engine::stepArpeggio (const Controls& controls, Sink& sink)
 {
+    // arpPhase counts the samples of the step before this one, so the sample
+    // a note starts on is its step's first and every step, the first after a
+    // new note included, lasts its full length.
     const double stepLength = arpeggioStepLength (controls);
-    arpPhase += 1.0;
 
     if (arpPhase >= stepLength)
     {
@@ -330,6 +332,8 @@ void Engine::stepArpeggio (const Controls& controls, Sink& sink)
         releaseOutput (sink);
         playingNote = -1;
     }
+
+    arpPhase += 1.0;
 }
 
 template <typename Sink>
