@@ -20,8 +20,8 @@ namespace
     constexpr int samplesNeeded = FastDifferenceFunction::samplesNeeded;
 
     // The oldest hop in the window lends it only its newest samples.
-    constexpr int newestThird = windowSize - (hopsInWindow - 1) * hopSize;
-    static_assert (newestThird > 0 && newestThird < hopSize);
+    constexpr int samplesOfOldestHop = windowSize - (hopsInWindow - 1) * hopSize;
+    static_assert (samplesOfOldestHop > 0 && samplesOfOldestHop < hopSize);
     static_assert (lagLimit % lagGroup == 0);
 
     // Where the difference is below this share of the two energies, the
@@ -50,8 +50,8 @@ namespace
     }
 
     // For one hop, whose newest sample is x[0]: whole[lag] = the sum over its
-    // 48 samples of x(i) x(i + lag), newestThird[lag] the same over its newest
-    // 16, for every lag from 1 to lags (a whole number of groups). A product of
+    // 48 samples of x(i) x(i + lag), third[lag] the same over its newest 16,
+    // for every lag from 1 to lags (a whole number of groups). A product of
     // two floats is exact in double, so only the additions round, and each
     // lag's sum is taken in the order of i.
     void hopProducts (const double* x, int lags, double* whole, double* third)
@@ -62,7 +62,7 @@ namespace
 
             for (int i = 0; i < hopSize; ++i)
             {
-                if (i == newestThird)
+                if (i == samplesOfOldestHop)
                     for (int k = 0; k < lagGroup; ++k)
                         third[first + k] = sums[k];
 
@@ -91,7 +91,7 @@ namespace
 
             for (int i = 0; i < hopSize; ++i)
             {
-                if (i == newestThird)
+                if (i == samplesOfOldestHop)
                     for (int v = 0; v < vectors; ++v)
                         _mm256_storeu_pd (third + first + 4 * v, sums[v]);
 
@@ -245,7 +245,9 @@ void FastDifferenceFunction::compute (const float* samples, long long hop, int l
         window[age] = &products;
     }
 
-    // The lagged window's energy slides along with the lag.
+    // The lagged window's energy slides along with the lag; the rounding of
+    // these few hundred steps stays far below what the cancellation limit
+    // lets through.
     const double newerEnergy = windowEnergy (x);
     double olderEnergy = newerEnergy;
 

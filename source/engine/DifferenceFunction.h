@@ -28,8 +28,8 @@ void normaliseDifferences (const double* differences, int longestLag, float* nor
 // subtraction, the squared differences are summed directly. The window is
 // five whole hops of 48 samples and the newest third of a sixth, and the
 // cross products of each hop with every lag are kept, so an analysis works
-// out only the hop that is new since the last one. Agrees with the direct
-// sums to within float rounding.
+// out only the hop that is new since the last one (for the lags it needs, in
+// whole groups of 32). Agrees with the direct sums to within float rounding.
 class FastDifferenceFunction
 {
 public:
@@ -43,9 +43,9 @@ public:
     // Forgets every hop: the history has started again.
     void reset();
 
-    // hop counts the analyses attempted since the reset, this one included;
-    // samples holds samplesNeeded of them, newest first (those older than the
-    // history are 0).
+    // samples holds the newest samplesNeeded decimated samples, newest first
+    // (0 where older than the history); hop counts the analyses attempted
+    // since the reset, this one included.
     void compute (const float* samples, long long hop, int longestLag, double* differences);
 
 private:
