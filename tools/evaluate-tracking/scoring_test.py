@@ -1,0 +1,65 @@
+"""Checks the evaluation's tallies on small hand-made cases whose counts are known.
+
+Run by `scripts/evaluate-tracking --smoke` (and so in CI) before the smoke run.
+"""
+
+import math
+import unittest
+
+import scoring
+
+A2, E3, A3 = 45, 52, 57
+MINUTE = 60.0
+
+
+def tally(reference, estimate):
+    return scoring.score_file(reference, estimate, MINUTE)["all"]
+
+
+class Tallies(unittest.TestCase):
+    def test_notes_found_within_the_tolerances_all_match(self):
+        reference = [(1.0, 1.4, A2), (2.0, 2.4, E3)]
+        found = [(1.03, 1.2, A2), (1.99, 2.9, E3)]  # offsets do not count
+        t = tally(reference, found)
+        self.assertEqual((t.matched, t.f_measure, t.false_per_minute), (2, 1.0, 0.0))
+        self.assertAlmostEqual(t.onset_ms(50), 20.0)
+        self.assertAlmostEqual(t.onset_ms(90), 28.0)
+
+    def test_an_octave_away_is_an_octave_error_and_a_false_note_not_a_match(self):
+        t = tally([(1.0, 1.4, A3), (2.0, 2.4, A3)], [(1.01, 1.4, A2), (2.01, 2.4, A3 + 12)])
+        self.assertEqual((t.matched, t.octave, t.found - t.matched), (0, 2, 2))
+        self.assertEqual(t.octave_share, 1.0)
+
+    def test_a_note_found_too_late_is_missed_late_and_one_false_note(self):
+        t = tally([(1.0, 1.4, A2)], [(1.08, 1.4, A2)])
+        self.assertEqual((t.matched, t.late, t.at_pick, t.elsewhere), (0, 1, 0, 0))
+        self.assertEqual(t.false_per_minute, 1.0)
+        self.assertTrue(math.isnan(t.onset_ms(50)))
+
+    def test_the_attack_read_as_another_note_is_false_at_the_pick(self):
+        t = tally([(1.0, 1.4, A2)], [(0.99, 1.02, E3), (1.02, 1.4, A2)])
+        self.assertEqual((t.matched, t.at_pick, t.elsewhere), (1, 1, 0))
+
+    def test_a_note_breaking_up_inside_is_false_elsewhere(self):
+        t = tally([(1.0, 2.0, A2)], [(1.0, 1.5, A2), (1.5, 1.6, E3), (1.6, 2.0, A2)])
+        self.assertEqual((t.matched, t.elsewhere), (1, 2))
+
+    def test_a_re_pick_not_seen_is_held_over_and_a_change_not_seen_is_swallowed(self):
+        reference = [(1.0, 1.3, A2), (1.3, 1.6, A2), (1.6, 1.9, E3)]
+        t = tally(reference, [(1.0, 1.9, A2)])
+        self.assertEqual((t.matched, t.held_over, t.swallowed), (1, 1, 1))
+
+    def test_string_ranges_split_the_counts_by_the_reference_pitch(self):
+        tallies = scoring.score_file([(1.0, 1.4, A2), (2.0, 2.4, 64)], [(1.0, 1.4, A2), (2.0, 2.4, 53)], MINUTE)
+        low, high = tallies["E/A strings (E2-C#3)"], tallies["B/high E (B3-E6)"]
+        self.assertEqual((low.references, low.matched, low.found), (1, 1, 1))
+        self.assertEqual((high.references, high.matched), (1, 0))
+        self.assertEqual(tallies["D/G strings (D3-A#3)"].found, 1, "an unmatched found note counts where it sounds")
+
+    def test_nothing_found_scores_zero_without_failing(self):
+        t = tally([(1.0, 1.4, A2)], [])
+        self.assertEqual((t.f_measure, t.matched, t.false_per_minute), (0.0, 0, 0.0))
+
+
+if __name__ == "__main__":
+    unittest.main()
