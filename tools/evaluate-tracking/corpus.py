@@ -7,6 +7,7 @@ file is rendered again only when what it was made from changed.
 """
 
 import dataclasses
+import hashlib
 import os
 import random
 import re
@@ -82,10 +83,11 @@ def midi_file(notes, program):
     return midi
 
 
-def pluck_text(phrase, notes, seed):
-    """The phrase as fretlark-pluck reads it, with its own noises and hum."""
+def pluck_text(phrase, notes, seed, pluck_build):
+    """The phrase as fretlark-pluck reads it, with its own noises and hum. It
+    names the build of the tool, so a changed string model plays it again."""
     rng = random.Random(seed)
-    lines = [f"# {phrase.name}, made by tools/evaluate-tracking",
+    lines = [f"# {phrase.name}, made by tools/evaluate-tracking for fretlark-pluck {pluck_build}",
              f"hum {rng.choice([50, 60])} {rng.uniform(0.0005, 0.003):.4f}",
              f"picknoise {rng.uniform(0.2, 0.8):.2f}",
              f"fretnoise {rng.uniform(0.1, 0.6):.2f}"]
@@ -143,17 +145,17 @@ def check_freepats_patch(program, folder):
         raise RuntimeError(f"timidity did not play program {program} from {FREEPATS_FOLDER}: {opened}")
 
 
-def _render_command(set_name, program, rate, source, wav):
+def _render_command(set_name, rate, source, wav, pluck_tool):
     if set_name == "timgm6mb":
         return ["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "1.0", "-r", str(rate), "-F", wav,
                 TIMGM6MB, source]
     if set_name == "freepats":
         return ["timidity", "-c", FREEPATS_CONFIG, "-idq", "-Ow", "-s", str(rate), "-EFreverb=d", "-EFchorus=d",
                 "--preserve-silence", "-o", wav, source]
-    return [os.environ["FRETLARK_PLUCK"], "--rate", str(rate), source, wav]
+    return [pluck_tool, "--rate", str(rate), source, wav]
 
 
-def plan(folder, seed, smoke):
+def plan(folder, seed, smoke, pluck_tool):
     """Writes every file's truth and sources; returns the items and the
     commands that render the audio which is missing or out of date."""
     all_phrases = ph.all_phrases(seed)
@@ -162,6 +164,9 @@ def plan(folder, seed, smoke):
     sets = [("timgm6mb", GUITAR_PROGRAMS), ("freepats", GUITAR_PROGRAMS), ("pluck", {None: "string model"})]
     if smoke:
         sets = [(name, dict(list(programs.items())[:1])) for name, programs in sets]
+
+    with open(pluck_tool, "rb") as tool:
+        pluck_build = hashlib.sha256(tool.read()).hexdigest()[:12]
 
     items, commands = [], []
     for set_name, programs in sets:
@@ -178,7 +183,7 @@ def plan(folder, seed, smoke):
                     stem = os.path.join(place, f"{phrase.name}-{rate}")
                     truth = truth_text(notes)
                     if set_name == "pluck":
-                        source, text = stem + ".txt", pluck_text(phrase, notes, seed * 7919 + len(items))
+                        source, text = stem + ".txt", pluck_text(phrase, notes, seed * 7919 + len(items), pluck_build)
                     else:
                         source, text = stem + ".mid", None
                     stale = not _unchanged(stem + ".notes", truth) or not os.path.exists(stem + ".wav")
@@ -187,7 +192,7 @@ def plan(folder, seed, smoke):
                         stale = True
                     if stale:
                         midi_file(notes, program).save(stem + ".mid")
-                        commands.append((_render_command(set_name, program, rate, source, stem + ".wav"),
+                        commands.append((_render_command(set_name, rate, source, stem + ".wav", pluck_tool),
                                          stem + ".notes", truth))
                     row_set = "pluck techniques" if phrase.techniques else set_name
                     items.append(Item(row_set, instrument, phrase.name, rate, stem + ".wav", stem + ".notes",

@@ -184,9 +184,8 @@ def main():
     options = parser.parse_args()
 
     started = time.monotonic()
-    os.environ["FRETLARK_PLUCK"] = os.path.abspath(options.pluck_tool)
     folder = os.path.join(options.cache, "smoke" if options.smoke else "corpus")
-    items, commands = corpus.plan(folder, options.seed, options.smoke)
+    items, commands = corpus.plan(folder, options.seed, options.smoke, os.path.abspath(options.pluck_tool))
 
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
         if commands:
