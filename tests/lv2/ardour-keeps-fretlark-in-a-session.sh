@@ -14,18 +14,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bundle="$(cd "$1" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-ardour.XXXXXX")"
-server="fretlark-ardour-$$-$RANDOM"
 jack_pid=""
 
 cleanup()
 {
-    if [[ -n "$jack_pid" ]]; then
-        kill "$jack_pid" 2>/dev/null || true
-        wait "$jack_pid" 2>/dev/null || true
-    fi
+    stop_jack
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+stop_jack()
+{
+    if [[ -n "$jack_pid" ]]; then
+        kill "$jack_pid" 2>/dev/null || true
+        wait "$jack_pid" 2>/dev/null || true
+        jack_pid=""
+    fi
+}
 
 fail()
 {
@@ -43,17 +48,43 @@ fail()
 export HOME="$work/home"
 mkdir -p "$HOME"
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
-export JACK_DEFAULT_SERVER="$server"
 
-jackd --no-realtime --name "$server" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait --server "$server" --wait --timeout 10 > "$work/jack_wait.log" 2>&1 || fail "the dummy JACK server did not start" "$work/jackd.log"
+# One try: a fresh server and session, Ardour making and then reloading it.
+# Returns 2 when the JACK connection broke under Ardour, which happens on a
+# loaded machine (the server reads garbled requests and drops the client)
+# and says nothing about the plug-in.
+try_session()
+{
+    local try="$1"
+    server="fretlark-ardour-$$-$RANDOM-$try"
+    export JACK_DEFAULT_SERVER="$server"
+    session="$work/session-$try"
 
-session="$work/session"
-ardour7-lua "$here/ardour-session.lua" create "$session" > "$work/create.log" 2>&1 \
-    || fail "Ardour could not make the session" "$work/create.log"
-ardour7-lua "$here/ardour-session.lua" reload "$session" > "$work/reload.log" 2>&1 \
-    || fail "Ardour could not reload the session" "$work/reload.log"
+    jackd --no-realtime --timeout 20000 --name "$server" -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    jack_wait --server "$server" --wait --timeout 10 > "$work/jack_wait.log" 2>&1 \
+        || fail "the dummy JACK server did not start" "$work/jackd.log"
+
+    local step status
+    for step in create reload; do
+        status=0
+        ardour7-lua "$here/ardour-session.lua" "$step" "$session" > "$work/$step.log" 2>&1 || status=$?
+        if grep -q 'JACK HALTED\|JackSocketClientChannel read fail' "$work/$step.log" || ! kill -0 "$jack_pid" 2>/dev/null; then
+            echo "try $try: the JACK connection broke during '$step'; trying again with a new server"
+            stop_jack
+            return 2
+        fi
+        ((status == 0)) || fail "Ardour could not $step the session" "$work/$step.log" "$work/jackd.log"
+    done
+    stop_jack
+}
+
+for try in 1 2 3; do
+    result=0
+    try_session "$try" || result=$?
+    ((result == 2)) || break
+done
+((result == 0)) || fail "the JACK connection broke in each of three tries" "$work/create.log" "$work/reload.log" "$work/jackd.log"
 
 for log in "$work/create.log" "$work/reload.log"; do
     grep -q '^FAIL' "$log" && fail "Ardour's script failed" "$log"

@@ -31,6 +31,22 @@ local function report(plugin)
         info.category, tostring(info:is_instrument()), out:n_audio(), out:n_midi()))
 end
 
+-- Rolls the transport until it has played the given seconds, so the plug-in
+-- has run through everything the host sent it, then stops.
+local function play(session, seconds)
+    session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+    for _ = 1, 100 do
+        if session:transport_sample() >= seconds * 48000 then break end
+        ARDOUR.LuaAPI.usleep(100000)
+    end
+    if session:transport_sample() < seconds * 48000 then fail("the transport does not roll") end
+    session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+    for _ = 1, 50 do
+        if not session:transport_rolling() then break end
+        ARDOUR.LuaAPI.usleep(100000)
+    end
+end
+
 AudioEngine:set_backend("JACK", "", "")
 
 if mode == "create" then
@@ -45,7 +61,7 @@ if mode == "create" then
     report(plugin)
     control(plugin, cutoff):set_value(3000, PBD.GroupControlDisposition.NoGroup)
     -- The host hands the new value to the plug-in in its next cycles.
-    ARDOUR.LuaAPI.usleep(300000)
+    play(session, 0.5)
     print(string.format("host_cutoff=%g", control(plugin, cutoff):get_value()))
     session:save_state("", false, false, false, false, false)
 elseif mode == "reload" then
@@ -61,11 +77,7 @@ elseif mode == "reload" then
     events:add(Temporal.timepos_t(0), 700, false, true)
     events:add(Temporal.timepos_t(480000), 700, false, true)
     release:set_automation_state(ARDOUR.AutoState.Play)
-    session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(500000)
-    if not session:transport_rolling() then fail("the transport does not roll") end
-    session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    ARDOUR.LuaAPI.usleep(300000)
+    play(session, 0.5)
     session:save_state("reloaded", false, false, false, false, false)
 else
     fail("usage: ardour-session.lua create|reload SESSION_FOLDER")
