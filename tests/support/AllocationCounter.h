@@ -3,7 +3,8 @@
 // Counts the heap allocations made on the calling thread between a start and
 // a stop, by standing in for the C library's allocator, which the framework's
 // containers and operator new both end in. AllocationCounter.cpp holds the
-// stand-in; each test binary that counts compiles it in.
+// stand-in; each test binary that counts compiles it in. A watch that needs
+// more than a count can observe each heap call, frees included.
 
 #include <cstdlib> // defines __GLIBC__ on the C library the stand-in replaces
 
@@ -33,4 +34,12 @@ void startCountingAllocations();
 
 // The allocations this thread made since its start; always 0 where nothing is counted.
 long stopCountingAllocations();
+
+// Told of every allocation and every free of a block on the thread that set
+// it, with the call's name and the address it returns to. It runs inside the
+// allocator, so it must not allocate unless it guards against coming back in.
+using HeapCallObserver = void (*) (const char* call, const void* caller);
+
+// For the calling thread; nullptr stops observing.
+void observeHeapCalls (HeapCallObserver observer);
 } // namespace fretlark::test
