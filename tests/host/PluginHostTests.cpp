@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "AudioCallChecks.h"
+#include "CallbackWatch.h"
 #include "GuitarSignal.h"
+#include "HostTestArguments.h"
 #include "MidiBurst.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,10 +12,19 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
+
+namespace fretlark::test::arguments
+{
+juce::String vst3Path, lv2Path, probePath;
+} // namespace fretlark::test::arguments
 
 namespace
 {
-juce::String vst3Path, lv2Path;
+using fretlark::test::arguments::lv2Path;
+using fretlark::test::arguments::probePath;
+using fretlark::test::arguments::vst3Path;
 
 struct ExpectedParameter
 {
@@ -60,6 +71,16 @@ const ExpectedParameter expectedParameters[] = {
     { "ccPanic", "-1" },
 };
 
+// The framework's parameters lock their lists of listeners (and the listeners
+// theirs) to tell them of each change of value. The wrappers change values for
+// the host's automation and our processor for learned controllers, on the
+// audio thread, so locks inside that notice are counted and printed, not
+// failed; they wait only while another thread adds or removes a listener.
+// Every other lock in the callback is a fault, and so is any allocation.
+const std::vector<std::string> toleratedLockers {
+    "_ZN4juce23AudioProcessorParameter34sendValueChangedMessageToListeners"
+};
+
 struct FormatCase
 {
     const char* formatName;
@@ -96,6 +117,26 @@ protected:
         juce::String error;
         instance = formats.createPluginInstance (description, 48000.0, 512, error);
         ASSERT_NE (instance, nullptr) << error;
+        fretlark::test::treatCodeAsPlugin (format.path->toStdString(), toleratedLockers);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ (faultyCalls, 0) << "audio calls of " << audioCalls
+                                   << " in which the plug-in allocated, freed or locked; the first is shown above";
+    }
+
+    // Every audio call goes through here, watched: inside the plug-in's side of
+    // it (the wrapper's and ours) nothing may allocate, free or lock.
+    void process (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        fretlark::test::startWatchingCallback();
+        plugin.processBlock (buffer, midi);
+        const auto fault = fretlark::test::stopWatchingCallback();
+        if (! fault.empty() && faultyCalls++ == 0)
+            ADD_FAILURE() << "audio call " << audioCalls << " through the " << GetParam().formatName << " wrapper, "
+                          << buffer.getNumSamples() << " samples: " << fault;
+        ++audioCalls;
     }
 
     juce::AudioPluginFormat* findFormat (const juce::String& name)
@@ -120,6 +161,7 @@ protected:
     juce::AudioPluginFormatManager formats;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    int audioCalls = 0, faultyCalls = 0;
 };
 
 TEST_P (LoadedPlugin, IsFretlarkWithMidiInAndOut)
@@ -216,7 +258,7 @@ TEST_P (LoadedPlugin, RunsBlocksOfAudioWithFiniteLimitedOutput)
         }
 
         midi.clear();
-        instance->processBlock (buffer, midi);
+        process (*instance, buffer, midi);
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             for (int sample = 0; sample < blockSize; ++sample)
@@ -225,6 +267,33 @@ TEST_P (LoadedPlugin, RunsBlocksOfAudioWithFiniteLimitedOutput)
                 ASSERT_TRUE (std::isfinite (value) && std::abs (value) <= 1.0f)
                     << "block " << block << " channel " << channel << " sample " << sample << ": " << value;
             }
+    }
+
+    instance->releaseResources();
+}
+
+// The first blocks after preparing, crowded with every kind of incoming MIDI:
+// controllers, the pitch wheel and pressure (which the VST3 host sends as
+// parameter changes that the wrapper turns back into MIDI), notes and system
+// exclusive. Nothing the plug-in's side has ready may have to grow for them.
+TEST_P (LoadedPlugin, TakesCrowdedFirstBlocksWithoutAllocatingOrLocking)
+{
+    constexpr int blockSize = 512;
+    instance->setRateAndBufferSizeDetails (48000.0, blockSize);
+    instance->prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 16);
+    MidiBurst burst (5);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        buffer.clear();
+        midi.clear();
+        burst.add (midi, 1500, blockSize, { -1, -1, -1, -1 });
+        process (*instance, buffer, midi);
+        ASSERT_TRUE (fretlark::test::midiFault (midi, blockSize).empty()) << fretlark::test::midiFault (midi, blockSize);
     }
 
     instance->releaseResources();
@@ -249,7 +318,7 @@ TEST_P (LoadedPlugin, AStateSavedByOneInstanceRestoresEveryParameterInAnother)
         plugin.prepareToPlay (48000.0, blockSize);
         buffer.clear();
         midi.clear();
-        plugin.processBlock (buffer, midi);
+        process (plugin, buffer, midi);
         plugin.releaseResources();
     };
 
@@ -307,7 +376,7 @@ TEST_P (LoadedPlugin, PlaysAnIncomingNoteAndSendsItOutAtItsSample)
         midi.clear();
         if (block == 2)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
-        instance->processBlock (buffer, midi);
+        process (*instance, buffer, midi);
 
         for (const auto metadata : midi)
         {
@@ -375,7 +444,7 @@ TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
 
         const auto start = std::chrono::steady_clock::now();
         fretlark::test::startCountingAllocations();
-        instance->processBlock (buffer, midi);
+        process (*instance, buffer, midi);
         const auto counted = fretlark::test::stopCountingAllocations();
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
@@ -405,12 +474,13 @@ TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
     EXPECT_TRUE (fault.empty()) << fault;
     EXPECT_TRUE (checks.keptNoteDiscipline());
     EXPECT_TRUE (checks.endsWithNoNoteSounding()) << "after a panic";
-    // Printed, not asserted: the framework's hosting and wrappers allocate in
-    // their own audio paths (parameter queues, MIDI event lists), which the
-    // count here cannot tell from ours; the soak counts the processor alone.
+    // Printed, not asserted: the framework's hosting allocates in its own
+    // audio path (parameter queues, MIDI event lists); the plug-in's side of
+    // every call is watched in process().
     std::cout << GetParam().formatName << ": " << checks.calls << " calls, " << audioSeconds << " s of audio, "
               << checks.events.size() << " generated events, slowest call " << checks.slowestCallSeconds * 1000.0
-              << " ms, " << allocations << " allocations in host and wrapper together" << std::endl;
+              << " ms, " << allocations << " allocations on the host's side, " << fretlark::test::toleratedLocks()
+              << " parameter listener locks" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,
@@ -420,20 +490,23 @@ INSTANTIATE_TEST_SUITE_P (Formats,
 
 } // namespace
 
-// Paths of the built bundles come as --vst3=PATH and --lv2=PATH.
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     testing::InitGoogleTest (&argc, argv);
+
+    const auto take = [] (const juce::String& argument, const char* option, juce::String& path)
+    {
+        if (argument.startsWith (option))
+            path = juce::File (argument.fromFirstOccurrenceOf ("=", false, false)).getFullPathName();
+    };
 
     for (int index = 1; index < argc; ++index)
     {
-        const juce::String argument (argv[index]);
-        if (argument.startsWith ("--vst3="))
-            vst3Path = argument.fromFirstOccurrenceOf ("=", false, false);
-        if (argument.startsWith ("--lv2="))
-            lv2Path = argument.fromFirstOccurrenceOf ("=", false, false);
+        take (argv[index], "--vst3=", vst3Path);
+        take (argv[index], "--lv2=", lv2Path);
+        take (argv[index], "--probe=", probePath);
     }
 
+    juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
