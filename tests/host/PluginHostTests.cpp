@@ -3,6 +3,7 @@
 #include "CallbackWatch.h"
 #include "GuitarSignal.h"
 #include "HostTestArguments.h"
+#include "IsolatedPluginPaths.h"
 #include "MidiBurst.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -166,6 +167,9 @@ protected:
 
 TEST_P (LoadedPlugin, IsFretlarkWithMidiInAndOut)
 {
+    // An installed copy never stands in for the bundle under test.
+    if (GetParam().isVst3)
+        EXPECT_EQ (juce::File (description.fileOrIdentifier), juce::File (*GetParam().path));
     EXPECT_EQ (description.name, "Fretlark");
     EXPECT_EQ (description.manufacturerName, "Brindlecot Audio");
     EXPECT_EQ (instance->getName(), "Fretlark");
@@ -490,6 +494,7 @@ INSTANTIATE_TEST_SUITE_P (Formats,
 
 } // namespace
 
+// The tests see only the bundles given, whatever the user has installed.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
@@ -507,6 +512,9 @@ int main (int argc, char** argv)
         take (argv[index], "--probe=", probePath);
     }
 
+    const fretlark::test::IsolatedPluginPaths isolated (
+        juce::File (vst3Path).getParentDirectory().getFullPathName().toStdString(),
+        juce::File (lv2Path).getParentDirectory().getFullPathName().toStdString());
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

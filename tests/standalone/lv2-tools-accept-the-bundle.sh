@@ -8,6 +8,10 @@ set -euo pipefail
 
 bundle="$1"
 export LV2_PATH="$(dirname "$bundle")"
+# A home folder of its own too: nothing the user installed is seen.
+HOME="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-lv2-tools.XXXXXX")"
+export HOME
+trap 'rm -rf "$HOME"' EXIT
 uri=urn:brindlecot:fretlark
 
 lv2ls | grep -qx "$uri" || { echo "lv2ls does not list $uri"; exit 1; }
