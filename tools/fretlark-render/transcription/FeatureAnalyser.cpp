@@ -57,6 +57,22 @@ FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highest
     shortestLag = std::max (2, (int) std::floor (analysisRate / noteFrequency (hi + 1)));
     span.resize ((size_t) fftDifference.span());
     difference.resize ((size_t) fftDifference.maxLag() + 1);
+    normalised.resize (difference.size());
+}
+
+double FeatureAnalyser::refined (int lag) const
+{
+    // Parabolic interpolation of the normalised dip.
+    const float a = normalised[(size_t) lag - 1], b = normalised[(size_t) lag], e = normalised[(size_t) lag + 1];
+    const float curvature = a - 2.0f * b + e;
+    return lag + (std::abs (curvature) > 1e-9f ? std::clamp (0.5f * (a - e) / curvature, -0.5f, 0.5f) : 0.0f);
+}
+
+int FeatureAnalyser::descend (int lag, int longest) const
+{
+    while (lag + 1 < longest && normalised[(size_t) lag + 1] < normalised[(size_t) lag])
+        ++lag;
+    return lag;
 }
 
 float FeatureAnalyser::lowpassed (float x)
@@ -120,43 +136,59 @@ void FeatureAnalyser::analysePitch()
         const int longest = fftDifference.maxLag();
         if (energy > 1e-9 * fftDifference.window() && longest > shortestLag + 2)
         {
-            // Cumulative-mean normalisation, in place.
+            // Cumulative-mean normalisation.
             double sum = 0.0;
-            difference[0] = 1.0f;
+            normalised[0] = 1.0f;
             for (int tau = 1; tau <= longest; ++tau)
             {
                 sum += difference[(size_t) tau];
-                difference[(size_t) tau] = sum > 1e-20 ? (float) (difference[(size_t) tau] * tau / sum) : 1.0f;
+                normalised[(size_t) tau] = sum > 1e-20 ? (float) (difference[(size_t) tau] * tau / sum) : 1.0f;
             }
 
             int best = -1;
             for (int tau = shortestLag; tau < longest; ++tau)
             {
-                if (difference[(size_t) tau] < periodicThreshold)
+                if (normalised[(size_t) tau] < periodicThreshold)
                 {
                     best = tau;
                     break;
                 }
             }
             if (best < 0)
-                best = (int) (std::min_element (difference.begin() + shortestLag, difference.begin() + longest)
-                              - difference.begin());
-            while (best + 1 < longest && difference[(size_t) best + 1] < difference[(size_t) best])
-                ++best;
+                best = (int) (std::min_element (normalised.begin() + shortestLag, normalised.begin() + longest)
+                              - normalised.begin());
+            best = descend (best, longest);
 
-            const float a = difference[(size_t) best - 1], b = difference[(size_t) best],
-                        e = difference[(size_t) best + 1];
-            const float curvature = a - 2.0f * b + e;
-            const float shift = std::abs (curvature) > 1e-9f ? std::clamp (0.5f * (a - e) / curvature, -0.5f, 0.5f)
-                                                             : 0.0f;
-            frame.pitch = (float) (69.0 + 12.0 * std::log2 (analysisRate / (best + shift) / 440.0));
-            frame.aperiodicity = std::clamp (b, 0.0f, 1.0f);
+            // Octave check against the harmonics: a string whose second or
+            // third harmonic outweighs its fundamental also repeats, closer,
+            // at a fraction of its period. Where two or three of those lags
+            // match four times better, the fundamental is there. Compared at
+            // each dip's own bottom between whole samples, since a bright
+            // string's dip is narrower than a sample.
+            auto period = refined (best);
+            for (int multiple : { 2, 3 })
+            {
+                const int candidate = multiple * best;
+                if (candidate + 1 >= longest || normalised[(size_t) best] < 0.04f)
+                    break;
+                const int bottom = descend (candidate - 1, longest);
+                const auto longer = refined (bottom);
+                if (fftDifference.at (longer) < 0.25 * fftDifference.at (period))
+                {
+                    best = bottom;
+                    period = longer;
+                    break;
+                }
+            }
 
-            // Octave check: a string above the range repeats at half this lag
-            // too; it is no note an octave down but no note of ours at all.
+            frame.pitch = (float) (69.0 + 12.0 * std::log2 (analysisRate / period / 440.0));
+            frame.aperiodicity = std::clamp (normalised[(size_t) best], 0.0f, 1.0f);
+
+            // A string above the range repeats at half this lag too; it is no
+            // note an octave down but no note of ours at all.
             const int half = (best + 1) / 2;
             if (half < shortestLag && half >= 2
-                && std::min ({ difference[(size_t) half - 1], difference[(size_t) half], difference[(size_t) half + 1] })
+                && std::min ({ normalised[(size_t) half - 1], normalised[(size_t) half], normalised[(size_t) half + 1] })
                        < periodicThreshold)
                 frame.aperiodicity = 1.0f;
         }

@@ -21,6 +21,8 @@ private:
     void endFrame();
     void analysePitch();
     float lowpassed (float x);
+    int descend (int lag, int longest) const; // to the bottom of the normalised dip at lag
+    double refined (int lag) const; // the dip's bottom between whole lags
 
     Features features;
 
@@ -34,7 +36,7 @@ private:
     int64_t decimated = 0;
 
     FftDifference fftDifference;
-    std::vector<float> span, difference;
+    std::vector<float> span, difference, normalised;
     int shortestLag = 2;
     double analysisRate = 12000.0;
 };

@@ -29,6 +29,7 @@ FftDifference::FftDifference (int window, int maxLag)
         reversed[(size_t) i] = r;
     }
     energies.resize ((size_t) (windowLength + lagLimit + 1));
+    cross.resize ((size_t) size / 2 + 1);
 }
 
 void FftDifference::transform (bool inverse)
@@ -84,6 +85,7 @@ double FftDifference::compute (const float* samples, float* difference)
         z[2 * k + 1] = pi;
         z[2 * m] = pr;
         z[2 * m + 1] = -pi;
+        cross[(size_t) k] = { pr, pi };
     }
     transform (true);
 
@@ -101,5 +103,33 @@ double FftDifference::compute (const float* samples, float* difference)
     }
     difference[0] = 0.0f;
     return e0;
+}
+double FftDifference::at (double lag) const
+{
+    lag = std::clamp (lag, 0.0, (double) lagLimit);
+
+    // The correlation is real, so its half spectrum gives it at any lag.
+    const double step = 2.0 * M_PI * lag / size;
+    const double turnReal = std::cos (step), turnImaginary = std::sin (step);
+    double phaseReal = 1.0, phaseImaginary = 0.0; // e^(i step k), turned once a bin
+    double correlation = cross[0].real();
+    for (int k = 1; k <= size / 2; ++k)
+    {
+        const double real = phaseReal * turnReal - phaseImaginary * turnImaginary;
+        phaseImaginary = phaseReal * turnImaginary + phaseImaginary * turnReal;
+        phaseReal = real;
+        const auto& c = cross[(size_t) k];
+        const double term = (double) c.real() * phaseReal - (double) c.imag() * phaseImaginary;
+        correlation += k < size / 2 ? 2.0 * term : term;
+    }
+    correlation /= size;
+
+    // The shifted window's energy, between the running sums of whole lags.
+    const auto whole = std::min ((int) lag, lagLimit - 1);
+    const double fraction = lag - whole;
+    const auto energyAt = [this] (int tau)
+    { return energies[(size_t) (tau + windowLength)] - energies[(size_t) tau]; };
+    const double shifted = energyAt (whole) + fraction * (energyAt (whole + 1) - energyAt (whole));
+    return std::max (0.0, energies[(size_t) windowLength] + shifted - 2.0 * correlation);
 }
 } // namespace fretlark::transcription

@@ -23,6 +23,12 @@ public:
     // maxLag() + 1 values. Returns the window's energy e(0).
     double compute (const float* samples, float* difference);
 
+    // The last computed function between whole lags (0 < lag < maxLag), its
+    // cross term read from the spectrum: at a bright string's period a
+    // whole-sample lag misses the dip, which a fair comparison of two
+    // candidate periods cannot afford.
+    double at (double lag) const;
+
 private:
     void transform (bool inverse);
 
@@ -30,5 +36,6 @@ private:
     std::vector<std::complex<float>> data, twiddles;
     std::vector<int> reversed;
     std::vector<double> energies;
+    std::vector<std::complex<float>> cross; // conj (A) x B, bins 0 .. size / 2
 };
 } // namespace fretlark::transcription

@@ -13,6 +13,8 @@ namespace
 // difference) well above the most the ringing string had just before.
 constexpr int baselineFrames = 25, baselineGap = 2; // the 25 ms that end 2 ms before
 constexpr float onsetRatio = 4.0f;
+constexpr float softOnsetRatio = 1.5f, onsetRise = 1.5f; // a softer click where the level jumps too
+constexpr float clickRise = 1.1f;
 constexpr int onsetSpacing = 30; // frames; closer bursts belong to one pick
 constexpr int onsetReach = 8; // frames back from a burst's peak to its first sample
 
@@ -23,9 +25,9 @@ constexpr int stableRun = 5; // pitch frames (20 ms)
 constexpr float settledTolerance = 0.3f; // semitones from a steady note
 constexpr int legatoRun = 10; // a legato note holds at least 40 ms
 constexpr int maxConfused = 3; // frames between two notes that a hammer-on may leave unclear
-constexpr int passingRun = 40; // a fret passed over in a slide holds under 160 ms...
-constexpr int legatoStep = 3; // ...and the next fret follows within 12 ms
+constexpr int passingRun = 40; // a fret passed over in a slide holds under 160 ms
 constexpr int quietFrames = 22; // the live release's 22 ms under 0.65 of the gate
+constexpr double shortestRepick = 0.06; // seconds a re-picked note rings at least
 constexpr int attackFrames = 30; // the pick's peak is looked for in its first 30 ms
 
 struct Run
@@ -84,7 +86,11 @@ private:
                 before = std::max (before, sharp[(size_t) j]);
             const float baseline = before + floor;
             const float ratio = sharp[(size_t) k] / baseline;
-            if (ratio < onsetRatio || ! loudAfter (k))
+            // A pick raises the level; a fret's squeak in a slide or the
+            // hand's damping clicks without raising it.
+            const float rise = levelRise (k);
+            const bool burst = (ratio >= onsetRatio && rise >= clickRise) || (ratio >= softOnsetRatio && rise >= onsetRise);
+            if (! burst || ! loudAfter (k))
                 continue;
 
             if (k - lastPeak <= onsetSpacing && ! onsets.empty())
@@ -106,6 +112,18 @@ private:
             lastRatio = ratio;
         }
         return onsets;
+    }
+
+    // The level over the next 5 ms against the most of the 15 ms before.
+    float levelRise (int64_t frame) const
+    {
+        const auto& peaks = features.peaks;
+        float before = 0.0f, after = 0.0f;
+        for (auto k = std::max<int64_t> (0, frame - 15); k < frame; ++k)
+            before = std::max (before, peaks[(size_t) k]);
+        for (auto k = frame; k < std::min ((int64_t) peaks.size(), frame + 5); ++k)
+            after = std::max (after, peaks[(size_t) k]);
+        return after / (before + 1e-9f);
     }
 
     bool loudAfter (int64_t frame) const
@@ -130,11 +148,18 @@ private:
         return limit;
     }
 
+    // A clear period in the range, above the gate: mains hum under it is no note.
     bool voiced (size_t index) const
     {
         const auto& frame = features.pitch[index];
-        return frame.aperiodicity <= voicedAperiodicity && frame.pitch >= (float) lowest - 0.5f
-               && frame.pitch <= (float) highest + 0.5f;
+        if (frame.aperiodicity > voicedAperiodicity || frame.pitch < (float) lowest - 0.5f
+            || frame.pitch > (float) highest + 0.5f)
+            return false;
+        const auto last = (index + 1) * (size_t) features.framesPerPitch;
+        for (auto k = last - (size_t) features.framesPerPitch; k < last && k < features.peaks.size(); ++k)
+            if (features.peaks[k] >= settings.gateLevel)
+                return true;
+        return false;
     }
 
     // Pitch frames whose whole analysis span lies inside [start, end) samples
@@ -197,13 +222,18 @@ private:
         return i;
     }
 
+    // Pitch frames that one analysis span covers.
+    size_t spanFrames() const
+    {
+        return (size_t) (2 * features.pitchDelay / features.frameLength / features.framesPerPitch);
+    }
+
     // From one steady note straight to another: between them only frames
     // that the change itself confuses (as long as one analysis span).
     bool jumps (const Run& from, const Run& to) const
     {
         const auto a = lastSettled (from), b = firstSettled (to);
-        const auto spanFrames = (size_t) (2 * features.pitchDelay / features.frameLength / features.framesPerPitch);
-        if (b <= a || b - a > spanFrames + 3)
+        if (b <= a || b - a > spanFrames() + 3)
             return false;
         int between = 0;
         for (auto i = a + 1; i < b; ++i)
@@ -218,7 +248,7 @@ private:
     {
         const int in = run.semitone - from.semitone, out = next.semitone - run.semitone;
         return run.frames < passingRun && (in > 0) == (out > 0) && out != 0 && std::abs (out) <= 2
-               && next.first - run.last <= (size_t) legatoStep;
+               && next.first - run.last <= spanFrames() + 3;
     }
 
     // Where the pitch moved: an analysis names the pitch that fills most of
@@ -274,8 +304,7 @@ private:
         for (size_t r = 1; r < stable.size(); ++r)
         {
             const Run& run = *stable[r];
-            const int step = run.semitone - anchor->semitone;
-            const bool sameNote = step % 12 == 0;
+            const bool sameNote = harmonicallyRelated (run.semitone - anchor->semitone);
             const bool passing = r + 1 < stable.size() && isPassingFret (*anchor, run, *stable[r + 1]);
             if (! sameNote && ! passing && run.frames >= legatoRun && jumps (*anchor, run))
             {
@@ -299,10 +328,13 @@ private:
             if (note.end <= note.start)
                 continue;
 
-            // A burst on a string that rings on at the same pitch, without a
-            // fresh rise in level, is a click, not a new pick.
+            // A burst on a string that rings on at the same pitch is a click
+            // or the fretting hand's damping, not a new pick, unless the
+            // level rises afresh and the string rings on after it.
+            const bool brief = note.end - note.start < (int64_t) (shortestRepick * features.sampleRate);
             if (p == 0 && ! notes.empty() && notes.back().end == note.start && notes.back().note == note.note
-                && peakFrom (onsetFrame) < 1.2f * features.peaks[(size_t) std::max<int64_t> (0, onsetFrame - 1)])
+                && (brief
+                    || peakFrom (onsetFrame) < 1.2f * features.peaks[(size_t) std::max<int64_t> (0, onsetFrame - 1)]))
             {
                 notes.back().end = note.end;
                 continue;
@@ -314,14 +346,39 @@ private:
         }
     }
 
-    // The steady pitch of a note: the first steady run's, unless a longer
-    // one an octave away says the first was the tracker's octave slip.
+    // The tracker can slip to a harmonic or a subharmonic of the string,
+    // mostly in the attack; a legato step is never one of these.
+    static bool harmonicallyRelated (int step)
+    {
+        const int size = std::abs (step);
+        return size == 0 || size == 12 || size == 19 || size == 24 || size == 28 || size == 31 || size == 36;
+    }
+
+    float weightOf (const Run& run) const
+    {
+        float weight = 0.0f;
+        for (auto i = run.first; i <= run.last; ++i)
+            if (settled (i, run.semitone))
+                weight += 1.0f - features.pitch[i].aperiodicity;
+        return weight;
+    }
+
+    // The steady pitch of a note: of the first steady run and the runs a
+    // harmonic slip away from it, the one with the most clearly periodic
+    // frames; a bend's target is never among them.
     int nameOf (const std::vector<const Run*>& runs) const
     {
         const Run* chosen = runs.front();
+        float heaviest = weightOf (*chosen);
         for (const Run* run : runs)
-            if (std::abs (run->semitone - chosen->semitone) % 12 == 0 && run->frames > 2 * chosen->frames)
+        {
+            const float weight = weightOf (*run);
+            if (harmonicallyRelated (run->semitone - runs.front()->semitone) && weight > heaviest)
+            {
                 chosen = run;
+                heaviest = weight;
+            }
+        }
 
         std::vector<float> pitches;
         for (auto i = chosen->first; i <= chosen->last; ++i)
