@@ -257,3 +257,4 @@ private:
 } // namespace quillon
 
 #include "EngineNotes.h"
+#include "SynthVoice.h"
