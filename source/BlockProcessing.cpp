@@ -1,12 +1,18 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 float limitedOutput (float sample)
 {
     return std::isfinite (sample) ? juce::jlimit (-1.0f, 1.0f, sample) : 0.0f;
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (a)) == 0;
 }
 } // namespace
 
@@ -109,7 +115,9 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         const auto m = s.mix;
         const auto outLeft = limitedOutput (s.outputGain * (left * (1.0f - m) + synth * m));
-        const auto outRight = limitedOutput (s.outputGain * (right * (1.0f - m) + synth * m));
+        // A guitar on both inputs alike mixes alike on both sides.
+        const auto outRight = sameBits (left, right) ? outLeft
+                                                     : limitedOutput (s.outputGain * (right * (1.0f - m) + synth * m));
 
         if (numOutputs > 0)
             channels[0][n] = outLeft;

@@ -54,12 +54,6 @@ void Engine::prepare (double newSampleRate)
     std::fill (std::begin (sentBendRange), std::end (sentBendRange), -1);
 }
 
-void Engine::publish()
-{
-    publishedNote.store (inputNote, std::memory_order_release);
-    publishedVelocity.store (inputNote < 0 ? 0 : (int) (noteLevel * 127.0f), std::memory_order_release);
-}
-
 void Engine::updateRateConstants()
 {
     fastAttack = smoothing (sampleRate, 0.001);
@@ -83,21 +77,7 @@ int Engine::roundLimited (float value, int lowest, int highest)
     return (int) std::lround (std::clamp (value, (float) lowest, (float) highest));
 }
 
-void Engine::countUp (int& counter, int step)
-{
-    // Saturates instead of wrapping, so hours of silence cannot turn a count
-    // negative and, say, block every later onset.
-    counter = counter > std::numeric_limits<int>::max() - step ? std::numeric_limits<int>::max() : counter + step;
-}
-
 //==============================================================================
-void Engine::followInputLevels (float x)
-{
-    const float a = std::abs (x);
-    fastLevel += (a - fastLevel) * (a > fastLevel ? fastAttack : fastRelease);
-    slowLevel += (a - slowLevel) * slowFollower;
-    peakLevel = std::max (a, peakLevel * 0.9995f);
-}
 
 void Engine::waitForQuiet (const Controls& controls)
 {
@@ -110,28 +90,6 @@ void Engine::waitForQuiet (const Controls& controls)
         awaitQuiet = false;
         tracker.reset();
     }
-}
-
-void Engine::detectOnset (const Controls& controls)
-{
-    // A pick attack: a fast rise well above the gate and the recent average,
-    // at least 75 ms after the previous one.
-    countUp (onsetSamples, 1);
-
-    if (fastLevel > 2.0f * controls.gateLevel && fastLevel > 2.6f * slowLevel
-        && onsetSamples > 0.075 * sampleRate)
-    {
-        onset = true;
-        onsetSamples = 0;
-    }
-}
-
-void Engine::countQuiet (const Controls& controls)
-{
-    if (isQuiet (controls))
-        countUp (quietSamples, 1);
-    else
-        quietSamples = 0;
 }
 
 Engine::Decision Engine::decide (const Controls& controls, float pitch, int note, int confirmations) const
@@ -154,21 +112,6 @@ Engine::Decision Engine::decide (const Controls& controls, float pitch, int note
     const bool replucked = onset && onsetSamples > 0.028 * sampleRate;
 
     return newNote || replucked ? Decision::change : Decision::follow;
-}
-
-bool Engine::isQuiet (const Controls& controls) const
-{
-    return fastLevel < 0.65f * controls.gateLevel;
-}
-
-float Engine::playedOffset (const Controls& controls) const
-{
-    return controls.source == 1 ? wheelBend : pitchOffset;
-}
-
-int Engine::arpeggioOffset (const Controls& controls) const
-{
-    return controls.arp ? arpeggio[arpStep] : 0;
 }
 
 float Engine::pickStrength (float sensitivity, float peak)
@@ -195,19 +138,6 @@ double Engine::arpeggioStepLength (const Controls& controls) const
 {
     const double beats = controls.rate == 0 ? 1.0 : controls.rate == 1 ? 0.5 : 0.25;
     return beats * sampleRate * 60.0 / std::clamp ((double) controls.tempoBpm, 30.0, 300.0);
-}
-
-void Engine::updateGlideTarget (const Controls& controls)
-{
-    const float pitch = (float) (inputNote + controls.transpose + arpeggioOffset (controls)) + playedOffset (controls);
-
-    if (pitch != glidePitch)
-    {
-        glidePitch = pitch;
-        glidePitchHz = pitch < 0.0f ? 8.175798f : noteFrequency (std::min (pitch, 127.0f));
-    }
-
-    targetHz = glidePitchHz;
 }
 
 } // namespace quillon

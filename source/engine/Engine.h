@@ -257,4 +257,5 @@ private:
 } // namespace quillon
 
 #include "EngineNotes.h"
+#include "EngineSampleSteps.h"
 #include "SynthVoice.h"
