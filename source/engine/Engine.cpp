@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <limits>
 
 namespace quillon
 {
@@ -78,7 +77,6 @@ int Engine::roundLimited (float value, int lowest, int highest)
 }
 
 //==============================================================================
-
 void Engine::waitForQuiet (const Controls& controls)
 {
     if (! isQuiet (controls))

@@ -111,7 +111,7 @@ public:
     // Takes what the snapshot fixes for the synth voice (coefficients, limits,
     // the second oscillator's interval), so the per-sample step need not work
     // it out again. Block processing calls it at the start of each block and
-    // after each refresh of its snapshot.
+    // after each refresh of its snapshot; a new rate needs it again.
     void configureVoice (const Controls& controls);
 
     // The synth voice: one mono sample, with the settings last configured.

@@ -81,6 +81,8 @@ inline float Engine::synthSample()
     const float gain = envelope * playedLevel;
     playedGain = gain;
 
+    // A filter gone bad is cleared and gives silence; an infinite output
+    // only saturates the drive.
     if (std::isnan (low))
     {
         filterS1 = filterS2 = 0.0;
@@ -115,7 +117,8 @@ inline void Engine::followNoteLevel()
 
 inline void Engine::updateFilterCoefficients()
 {
-    // A tangent and a division are too dear for every sample; every 16th does.
+    // The tangent and the divisions are too dear for every sample; every
+    // 16th does.
     if (filterCounter < 15)
     {
         ++filterCounter;
