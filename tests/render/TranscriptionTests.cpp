@@ -149,6 +149,50 @@ TEST (Transcription, SyntheticPhrasesGiveTheirNotesAndNothingElse)
         expectNotes (transcribe (playSegments (c.segments, sampleRate), sampleRate), c.expected, sampleRate, 0.015);
     }
 }
+
+// Notes that take over from each other without a pick's click or a rise in
+// level, as a sampler's do: each note fades in over the first fadeSeconds
+// while the one before it dies away in its release.
+juce::AudioBuffer<float> playOverlapped (const std::vector<int>& notes, double noteSeconds, double fadeSeconds,
+                                         double sampleRate)
+{
+    const int length = (int) (noteSeconds * sampleRate), fade = (int) (fadeSeconds * sampleRate);
+    juce::AudioBuffer<float> audio (1, (int) ((notes.size() * noteSeconds + 0.3) * sampleRate));
+    audio.clear();
+    auto* out = audio.getWritePointer (0);
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        const double frequency = 440.0 * std::exp2 ((notes[k] - 69.0) / 12.0);
+        const int first = (int) k * length;
+        const bool last = k + 1 == notes.size();
+        const int end = std::min (audio.getNumSamples(), first + length + (last ? 0 : fade));
+        for (int n = first; n < end; ++n)
+        {
+            const int i = n - first;
+            const double in = k == 0 ? 1.0 : std::min (1.0, (double) i / fade);
+            const double fadeOut = i < length ? 1.0 : 1.0 - (double) (i - length) / fade;
+            double x = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                x += std::sin (juce::MathConstants<double>::twoPi * h * frequency * i / sampleRate) / h;
+            out[n] += (float) (0.3 * in * fadeOut * x);
+        }
+    }
+    return audio;
+}
+
+TEST (Transcription, NotesThatFadeInOverTheLastOnesReleaseAreEachFound)
+{
+    constexpr double sampleRate = 44100.0, noteSeconds = 0.1;
+    // 16th notes at 150 BPM that step up a tone, a semitone, a third and back.
+    const std::vector<int> played { 45, 47, 48, 52, 50 };
+    const auto notes = transcribe (playOverlapped (played, noteSeconds, 0.04, sampleRate), sampleRate);
+    std::vector<ExpectedNote> expected;
+    for (size_t k = 0; k < played.size(); ++k)
+        expected.push_back ({ played[k], (double) k * noteSeconds });
+    // Without a click, a change is dated by the pitch, inside an analysis span.
+    expectNotes (notes, expected, sampleRate, 0.04);
+}
+
 TEST (Transcription, ABendFollowsThePitchWheelWithBendsOnAndStaysOneNoteEitherWay)
 {
     constexpr double sampleRate = 48000.0;

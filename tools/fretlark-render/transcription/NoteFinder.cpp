@@ -20,6 +20,7 @@ constexpr int onsetReach = 8; // frames back from a burst's peak to its first sa
 
 // Notes: voiced pitch frames group into runs that stay near one semitone.
 constexpr float voicedAperiodicity = 0.25f;
+constexpr float clearAperiodicity = 0.1f; // under this a frame holds one note, not a mixture
 constexpr float runTolerance = 0.6f; // semitones, so vibrato stays inside a run
 constexpr int stableRun = 5; // pitch frames (20 ms)
 constexpr float settledTolerance = 0.3f; // semitones from a steady note
@@ -201,6 +202,10 @@ private:
         return runs;
     }
 
+    // Clearly periodic: a frame that mixes the old note's release with the
+    // new note is voiced but not clear, and says nothing of a glide.
+    bool clear (size_t index) const { return voiced (index) && features.pitch[index].aperiodicity <= clearAperiodicity; }
+
     bool settled (size_t index, int semitone) const
     {
         return voiced (index) && std::abs (features.pitch[index].pitch - (float) semitone) <= settledTolerance;
@@ -237,18 +242,18 @@ private:
             return false;
         int between = 0;
         for (auto i = a + 1; i < b; ++i)
-            if (voiced (i) && ! settled (i, from.semitone) && ! settled (i, to.semitone))
+            if (clear (i) && ! settled (i, from.semitone) && ! settled (i, to.semitone))
                 ++between;
         return between <= maxConfused;
     }
 
-    // A fret that a slide passes over: short, and the pitch goes on the same
-    // way at once.
-    bool isPassingFret (const Run& from, const Run& run, const Run& next) const
+    // A fret that a slide passes over: short, a semitone from the fret
+    // before, and the pitch goes on a semitone the same way at once. Fast
+    // picked runs step a tone or turn back, so their notes stay apart.
+    bool isPassingFret (const Run& before, const Run& run, const Run& next) const
     {
-        const int in = run.semitone - from.semitone, out = next.semitone - run.semitone;
-        return run.frames < passingRun && (in > 0) == (out > 0) && out != 0 && std::abs (out) <= 2
-               && next.first - run.last <= spanFrames() + 3;
+        const int in = run.semitone - before.semitone, out = next.semitone - run.semitone;
+        return run.frames < passingRun && std::abs (in) == 1 && in == out && next.first - run.last <= spanFrames() + 3;
     }
 
     // Where the pitch moved: an analysis names the pitch that fills most of
@@ -305,7 +310,7 @@ private:
         {
             const Run& run = *stable[r];
             const bool sameNote = harmonicallyRelated (run.semitone - anchor->semitone);
-            const bool passing = r + 1 < stable.size() && isPassingFret (*anchor, run, *stable[r + 1]);
+            const bool passing = r + 1 < stable.size() && isPassingFret (*stable[r - 1], run, *stable[r + 1]);
             if (! sameNote && ! passing && run.frames >= legatoRun && jumps (*anchor, run))
             {
                 parts.push_back ({ changeTime (*anchor, run), { &run } });
