@@ -74,59 +74,83 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // after each refresh of the snapshot.
     bool snapshotFresh = true;
 
-    for (int n = 0; n < numSamples; ++n)
+    // The synth's drive stage and the mix feed nothing back, so they wait for
+    // a run of samples and then go through it at once, rather than holding up
+    // each next sample's note steps and voice. A snapshot refreshed by
+    // incoming MIDI starts a new run, so each run mixes with one snapshot.
+    constexpr int runLength = 64;
+    quillon::Engine::Undriven undriven[runLength];
+
+    for (int n = 0; n < numSamples;)
     {
-        for (; nextMessage != lastMessage && (*nextMessage).samplePosition <= n; ++nextMessage)
+        const int runStart = n;
+        const int runEnd = juce::jmin (numSamples, runStart + runLength);
+
+        for (; n < runEnd; ++n)
         {
-            const auto metadata = *nextMessage;
+            if (n > runStart && nextMessage != lastMessage && (*nextMessage).samplePosition <= n)
+                break;
 
-            // Only channel messages act; longer ones (system exclusive) are
-            // skipped unwrapped, so they cannot make the audio thread allocate.
-            if (metadata.numBytes > 3)
-                continue;
+            for (; nextMessage != lastMessage && (*nextMessage).samplePosition <= n; ++nextMessage)
+            {
+                const auto metadata = *nextMessage;
 
-            incoming (metadata.getMessage(), s, n);
+                // Only channel messages act; longer ones (system exclusive) are
+                // skipped unwrapped, so they cannot make the audio thread allocate.
+                if (metadata.numBytes > 3)
+                    continue;
 
-            const auto tempoOfBlock = s.tempoBpm;
-            s = controls();
-            s.tempoBpm = tempoOfBlock;
-            engine.configureVoice (s);
-            snapshotFresh = true;
+                incoming (metadata.getMessage(), s, n);
+
+                const auto tempoOfBlock = s.tempoBpm;
+                s = controls();
+                s.tempoBpm = tempoOfBlock;
+                engine.configureVoice (s);
+                snapshotFresh = true;
+            }
+
+            const auto left = numInputs > 0 ? channels[0][n] : 0.0f;
+            const auto right = numInputs > 1 ? channels[1][n] : left;
+            const auto guitar = selectedInput (left, right);
+            const auto gained = guitar * s.inputGain;
+
+            auto sink = sinkAt (n);
+
+            if (snapshotFresh)
+            {
+                engine.checkConfiguration (s, sink);
+                engine.midiOutputOff (s, sink);
+                snapshotFresh = false;
+            }
+
+            engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
+
+            undriven[n - runStart] = engine.synthUpToDrive();
+            engine.publish();
+
+            // A non-finite sample is no level the meter could show.
+            if (std::isfinite (gained))
+                inputPeak = juce::jmax (inputPeak, std::abs (gained));
         }
-
-        const auto left = numInputs > 0 ? channels[0][n] : 0.0f;
-        const auto right = numInputs > 1 ? channels[1][n] : left;
-        const auto guitar = selectedInput (left, right);
-        const auto gained = guitar * s.inputGain;
-
-        auto sink = sinkAt (n);
-
-        if (snapshotFresh)
-        {
-            engine.checkConfiguration (s, sink);
-            engine.midiOutputOff (s, sink);
-            snapshotFresh = false;
-        }
-
-        engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
-
-        const auto synth = engine.synthSample();
-        engine.publish();
 
         const auto m = s.mix;
-        const auto outLeft = limitedOutput (s.outputGain * (left * (1.0f - m) + synth * m));
-        // A guitar on both inputs alike mixes alike on both sides.
-        const auto outRight = sameBits (left, right) ? outLeft
-                                                     : limitedOutput (s.outputGain * (right * (1.0f - m) + synth * m));
 
-        if (numOutputs > 0)
-            channels[0][n] = outLeft;
-        for (int extra = 1; extra < numOutputs; ++extra)
-            channels[extra][n] = outRight;
+        for (int i = runStart; i < n; ++i)
+        {
+            const auto left = numInputs > 0 ? channels[0][i] : 0.0f;
+            const auto right = numInputs > 1 ? channels[1][i] : left;
+            const auto synth = engine.drive (undriven[i - runStart]);
 
-        // A non-finite sample is no level the meter could show.
-        if (std::isfinite (gained))
-            inputPeak = juce::jmax (inputPeak, std::abs (gained));
+            const auto outLeft = limitedOutput (s.outputGain * (left * (1.0f - m) + synth * m));
+            // A guitar on both inputs alike mixes alike on both sides.
+            const auto outRight = sameBits (left, right) ? outLeft
+                                                         : limitedOutput (s.outputGain * (right * (1.0f - m) + synth * m));
+
+            if (numOutputs > 0)
+                channels[0][i] = outLeft;
+            for (int extra = 1; extra < numOutputs; ++extra)
+                channels[extra][i] = outRight;
+        }
     }
 
     endTakeBlock (recording, numSamples);

@@ -117,6 +117,17 @@ public:
     // The synth voice: one mono sample, with the settings last configured.
     float synthSample();
 
+    // The same in two steps: the voice up to its drive stage, which feeds
+    // nothing back and so may wait, and then the drive stage and level.
+    struct Undriven
+    {
+        float filtered; // the filter's output
+        float gain; // envelope x level
+    };
+
+    Undriven synthUpToDrive();
+    float drive (Undriven sample) const;
+
     // The same after configuring the voice for this snapshot, for a step
     // whose settings may have changed since the last.
     float synthSample (const Controls& controls);

@@ -66,6 +66,11 @@ namespace synth
 
 inline float Engine::synthSample()
 {
+    return drive (synthUpToDrive());
+}
+
+inline Engine::Undriven Engine::synthUpToDrive()
+{
     followEnvelope();
     followNoteLevel();
     currentHz += (targetHz - currentHz) * voice.glide;
@@ -86,14 +91,19 @@ inline float Engine::synthSample()
     if (std::isnan (low))
     {
         filterS1 = filterS2 = 0.0;
-        return 0.0f;
+        return { 0.0f, 0.0f };
     }
 
+    return { low, gain };
+}
+
+inline float Engine::drive (Undriven sample) const
+{
     // Silent: nothing to drive.
-    if (gain <= 0.0f)
+    if (sample.gain <= 0.0f)
         return 0.0f;
 
-    return fastTanh (voice.driveGain * low) * voice.driveScale * gain;
+    return fastTanh (voice.driveGain * sample.filtered) * voice.driveScale * sample.gain;
 }
 
 inline void Engine::followEnvelope()

@@ -1,8 +1,10 @@
 // The real processBlock against its sample loop written the plain way over the
 // plain engine kept in tests/engine/reference and the tracker's plain
-// difference function: the example phrase and plucked
-// and noisy inputs give the same MIDI events at the same samples, and output
-// samples within 1e-5, for every factory sound and at three rates.
+// difference function: the example phrase and plucked and noisy inputs give
+// the same MIDI events at the same samples, and output samples within 1e-5,
+// for every factory sound and at three rates. And MIDI keys with learned
+// controllers sound exactly alike in any block size, however the block's
+// runs of samples fall.
 
 #include "Phrase.h"
 #include "PlainDifferenceFunction.h"
@@ -176,4 +178,82 @@ INSTANTIATE_TEST_SUITE_P (FactorySoundsAndRates,
                                              Case{ "GuitarAndSubUnisonAt48kHzIn2048SampleBlocks", 4, 48000.0, 2048 }),
                           [] (const auto& c) { return std::string (c.param.name); });
 
+} // namespace
+
+namespace
+{
+// Incoming MIDI at its sample of the whole run.
+struct TimedMidi
+{
+    juce::int64 sample;
+    juce::MidiMessage message;
+};
+
+// Plays MIDI keys with learned controllers moving the filter and the drive,
+// in blocks of the given size; returns the left output and the events.
+Rendered playKeysInBlocksOf (int blockSize)
+{
+    rig::ProcessorRig rig (48000.0, 1, 2);
+    rig.prepare (48000.0, blockSize);
+    rig.set (QuillonProcessor::source, 1.0f);
+    rig.set (QuillonProcessor::ccX, 20.0f);
+    rig.set (QuillonProcessor::ccY, 21.0f);
+
+    std::vector<TimedMidi> performance;
+    for (int i = 0; i < 12; ++i)
+    {
+        const juce::int64 at = 900 + i * 3001;
+        performance.push_back ({ at, juce::MidiMessage::noteOn (1, 40 + 5 * (i % 7), (juce::uint8) (30 + 8 * i)) });
+        performance.push_back ({ at + 700 + i, juce::MidiMessage::controllerEvent (1, 21, (i * 37) % 128) });
+        performance.push_back ({ at + 1500 - i, juce::MidiMessage::controllerEvent (1, 20, (i * 53) % 128) });
+        performance.push_back ({ at + 1777, juce::MidiMessage::pitchWheel (1, 4096 + i * 700) });
+        if (i % 3 != 2)
+            performance.push_back ({ at + 2600, juce::MidiMessage::noteOff (1, 40 + 5 * (i % 7)) });
+    }
+
+    Rendered result;
+    constexpr juce::int64 length = 40000;
+    size_t next = 0;
+
+    while (rig.now < length)
+    {
+        const auto size = (int) juce::jmin ((juce::int64) blockSize, length - rig.now);
+        std::vector<rig::IncomingMidi> midiIn;
+        for (; next < performance.size() && performance[next].sample < rig.now + size; ++next)
+            midiIn.push_back ({ (int) (performance[next].sample - rig.now), performance[next].message });
+
+        const auto& out = rig.block (size, midiIn);
+        for (int n = 0; n < size; ++n)
+            result.left.push_back (out.getSample (0, n));
+    }
+
+    result.events = rig.events;
+    return result;
+}
+
+TEST (BlockProcessingRuns, MidiKeysAndLearnedControllersSoundTheSameInAnyBlockSize)
+{
+    // In one-sample blocks every sample is driven and mixed at once; longer
+    // blocks gather runs that a refreshed snapshot cuts.
+    const auto reference = playKeysInBlocksOf (1);
+    ASSERT_GT (reference.events.size(), 20u) << "the keys should play";
+
+    for (const int blockSize : { 7, 64, 100, 512, 2048 })
+    {
+        const auto blocks = playKeysInBlocksOf (blockSize);
+        ASSERT_EQ (blocks.events.size(), reference.events.size()) << blockSize << "-sample blocks";
+        for (size_t i = 0; i < reference.events.size(); ++i)
+        {
+            ASSERT_EQ (blocks.events[i].sample, reference.events[i].sample)
+                << blockSize << "-sample blocks, event " << i;
+            ASSERT_EQ (blocks.events[i].event, reference.events[i].event) << blockSize << "-sample blocks, event " << i;
+        }
+
+        double largest = 0.0;
+        for (size_t n = 0; n < reference.left.size(); ++n)
+            largest = std::max (largest, std::abs ((double) blocks.left[n] - reference.left[n]));
+
+        EXPECT_EQ (largest, 0.0) << "in " << blockSize << "-sample blocks the output differs from one-sample blocks";
+    }
+}
 } // namespace
