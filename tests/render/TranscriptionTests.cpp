@@ -193,6 +193,42 @@ TEST (Transcription, NotesThatFadeInOverTheLastOnesReleaseAreEachFound)
     expectNotes (notes, expected, sampleRate, 0.04);
 }
 
+// A sampler's re-pick of a ringing note: the note starts again, softer than
+// it rang, with no click; only its overtones, bright for a moment, show it.
+juce::AudioBuffer<float> playSoftRepicks (int note, const std::vector<double>& picks, double sampleRate)
+{
+    juce::AudioBuffer<float> audio (1, (int) ((picks.back() + 0.5) * sampleRate));
+    audio.clear();
+    auto* out = audio.getWritePointer (0);
+    const double frequency = 440.0 * std::exp2 ((note - 69.0) / 12.0);
+    for (size_t k = 0; k < picks.size(); ++k)
+    {
+        const int first = (int) (picks[k] * sampleRate);
+        const int end = k + 1 < picks.size() ? (int) (picks[k + 1] * sampleRate) : audio.getNumSamples();
+        const double level = k == 0 ? 0.4 : 0.25;
+        for (int n = first; n < end; ++n)
+        {
+            const double t = (n - first) / sampleRate;
+            double x = 0.0;
+            for (int h = 1; h <= 24; ++h)
+                x += std::sin (juce::MathConstants<double>::twoPi * h * frequency * t) / h
+                     * (h <= 6 ? 1.0 : std::exp (-t / 0.02));
+            out[n] = (float) (level * std::exp (-t / 0.5) * x);
+        }
+    }
+    return audio;
+}
+
+TEST (Transcription, ASoftRepickWithFreshOvertonesIsANewNote)
+{
+    for (double sampleRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto notes = transcribe (playSoftRepicks (45, { 0.0, 0.4, 0.65 }, sampleRate), sampleRate);
+        expectNotes (notes, { { 45, 0.0 }, { 45, 0.4 }, { 45, 0.65 } }, sampleRate, 0.005);
+    }
+}
+
 TEST (Transcription, ABendFollowsThePitchWheelWithBendsOnAndStaysOneNoteEitherWay)
 {
     constexpr double sampleRate = 48000.0;

@@ -97,7 +97,10 @@ void FeatureAnalyser::push (const float* samples, int count)
         framePeak = std::max (framePeak, std::abs (x));
         const float step = x - previous;
         frameSharpness += step * step;
+        const float bend = step - previousStep;
+        frameBrightness += bend * bend;
         previous = x;
+        previousStep = step;
 
         const float y = decimation > 1 ? lowpassed (x) : x;
         if (++decimationPhase >= decimation)
@@ -116,8 +119,9 @@ void FeatureAnalyser::endFrame()
 {
     features.peaks.push_back (framePeak);
     features.sharpness.push_back (frameSharpness / (float) features.frameLength);
+    features.brightness.push_back (frameBrightness / (float) features.frameLength);
     inFrame = 0;
-    framePeak = frameSharpness = 0.0f;
+    framePeak = frameSharpness = frameBrightness = 0.0f;
 
     if (features.peaks.size() % (size_t) features.framesPerPitch == 0)
         analysePitch();

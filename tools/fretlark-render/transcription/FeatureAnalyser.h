@@ -27,7 +27,7 @@ private:
     Features features;
 
     int inFrame = 0;
-    float framePeak = 0.0f, frameSharpness = 0.0f, previous = 0.0f;
+    float framePeak = 0.0f, frameSharpness = 0.0f, frameBrightness = 0.0f, previous = 0.0f, previousStep = 0.0f;
 
     int decimation = 1, decimationPhase = 0;
     double stages[2][5] {}; // two biquads: b0, b1, b2, a1, a2

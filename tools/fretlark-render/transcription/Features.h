@@ -19,6 +19,7 @@ struct Features
     int frameLength = 48; // input samples per envelope frame (about 1 ms)
     std::vector<float> peaks; // largest |x| of each envelope frame
     std::vector<float> sharpness; // mean squared first difference of each frame: pick and fret clicks
+    std::vector<float> brightness; // mean squared second difference: a fresh attack's overtones
 
     int framesPerPitch = 4; // envelope frames between two pitch frames
     int64_t pitchDelay = 0; // input samples from a pitch frame's centre to its end

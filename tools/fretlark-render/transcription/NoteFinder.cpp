@@ -17,6 +17,19 @@ constexpr float softOnsetRatio = 1.5f, onsetRise = 1.5f; // a softer click where
 constexpr float clickRise = 1.1f;
 constexpr int onsetSpacing = 30; // frames; closer bursts belong to one pick
 constexpr int onsetReach = 8; // frames back from a burst's peak to its first sample
+// A click this soon before the next onset is the pick's approach, no note of
+// its own: the fastest notes played last about 90 ms.
+constexpr int shortestNote = 50; // frames
+// A sampler's re-pick may come with neither a click nor a louder string, but
+// its fresh overtones lift the second difference for several milliseconds,
+// where a click's lift lasts one or two.
+constexpr float overtoneRatio = 4.0f;
+constexpr int overtoneHold = 8; // frames
+constexpr float overtoneHoldRatio = 2.0f; // their mean against the most before
+constexpr int lastingFrames = 20; // a new note's overtones keep, over 20 ms, a fifth of their top
+constexpr float lastingShare = 0.2f;
+constexpr int repickFrames = 5; // pitch frames (20 ms) each side that name the re-picked note
+constexpr float ringingShare = 0.3f; // of the level before, which a damped string falls under
 
 // Notes: voiced pitch frames group into runs that stay near one semitone.
 constexpr float voicedAperiodicity = 0.25f;
@@ -82,15 +95,16 @@ private:
         {
             // Against the largest of the frames before, so the steep edge that
             // a low string's wave has once a period never counts as a pick.
-            float before = 0.0f;
-            for (auto j = std::max<int64_t> (0, k - baselineGap - baselineFrames); j < k - baselineGap; ++j)
-                before = std::max (before, sharp[(size_t) j]);
-            const float baseline = before + floor;
+            const float baseline = mostBefore (sharp, k) + floor;
             const float ratio = sharp[(size_t) k] / baseline;
             // A pick raises the level; a fret's squeak in a slide or the
             // hand's damping clicks without raising it.
             const float rise = levelRise (k);
-            const bool burst = (ratio >= onsetRatio && rise >= clickRise) || (ratio >= softOnsetRatio && rise >= onsetRise);
+            const bool picked = (ratio >= onsetRatio && rise >= clickRise) || (ratio >= softOnsetRatio && rise >= onsetRise);
+            // Fresh overtones alone re-pick the note that rings; where the
+            // pitch moves, only if they last as a new note's attack does,
+            // since a slide's fret clicks as brightly but briefly.
+            const bool burst = picked || (freshOvertones (k) && (samePitchAround (k) || lastingOvertones (k)));
             if (! burst || ! loudAfter (k))
                 continue;
 
@@ -113,6 +127,77 @@ private:
             lastRatio = ratio;
         }
         return onsets;
+    }
+
+    // The largest value of the baseline frames that end a little before frame.
+    static float mostBefore (const std::vector<float>& values, int64_t frame)
+    {
+        float most = 0.0f;
+        for (auto j = std::max<int64_t> (0, frame - baselineGap - baselineFrames); j < frame - baselineGap; ++j)
+            most = std::max (most, values[(size_t) j]);
+        return most;
+    }
+
+    bool freshOvertones (int64_t frame) const
+    {
+        const auto& bright = features.brightness;
+        const float baseline = mostBefore (bright, frame) + 1e-12f + 1e-4f * settings.gateLevel * settings.gateLevel;
+        if (bright[(size_t) frame] < overtoneRatio * baseline)
+            return false;
+        const auto end = std::min ((int64_t) bright.size(), frame + overtoneHold);
+        float sum = 0.0f;
+        for (auto k = frame; k < end; ++k)
+            sum += bright[(size_t) k];
+        return sum >= overtoneHoldRatio * baseline * (float) overtoneHold && ringsOn (frame);
+    }
+
+    // A sampler's attack stays bright for a while; a fret's click dies away.
+    bool lastingOvertones (int64_t frame) const
+    {
+        const auto& bright = features.brightness;
+        const auto size = (int64_t) bright.size();
+        float top = 0.0f, sum = 0.0f;
+        for (auto k = frame; k < std::min (size, frame + 5); ++k)
+            top = std::max (top, bright[(size_t) k]);
+        for (auto k = frame; k < std::min (size, frame + lastingFrames); ++k)
+            sum += bright[(size_t) k];
+        return sum >= lastingShare * top * (float) lastingFrames;
+    }
+
+    // The median pitch of up to repickFrames voiced pitch frames in [first, last).
+    float medianPitch (int64_t first, int64_t last) const
+    {
+        std::vector<float> pitches;
+        for (auto i = std::max<int64_t> (0, first); i < std::min (last, (int64_t) features.pitch.size()); ++i)
+            if (voiced ((size_t) i))
+                pitches.push_back (features.pitch[(size_t) i].pitch);
+        return median (pitches);
+    }
+
+    // The same note in the analyses that end before frame and in those that
+    // begin after its click.
+    bool samePitchAround (int64_t frame) const
+    {
+        const int64_t perFrame = (int64_t) features.framesPerPitch * features.frameLength;
+        const int64_t start = features.frameStart (frame);
+        const int64_t lastBefore = start / perFrame - 1;
+        const int64_t firstAfter = (start + features.frameLength * 3 + 2 * features.pitchDelay) / perFrame;
+        const float before = medianPitch (lastBefore - repickFrames + 1, lastBefore + 1);
+        const float after = medianPitch (firstAfter, firstAfter + repickFrames);
+        return before > 0.0f && after > 0.0f && std::abs (before - after) < 0.5f;
+    }
+
+    // A new note rings on after its attack; a damping hand's click ends the
+    // note, and a click in silence dies away at once.
+    bool ringsOn (int64_t frame) const
+    {
+        const auto& peaks = features.peaks;
+        float before = 0.0f, after = 0.0f;
+        for (auto k = std::max<int64_t> (0, frame - 15); k < std::min ((int64_t) peaks.size(), frame + 5); ++k)
+            before = std::max (before, peaks[(size_t) k]);
+        for (auto k = frame + 10; k < std::min ((int64_t) peaks.size(), frame + 30); ++k)
+            after = std::max (after, peaks[(size_t) k]);
+        return after >= ringingShare * before;
     }
 
     // The level over the next 5 ms against the most of the 15 ms before.
@@ -264,6 +349,16 @@ private:
         return (features.pitchCentre ((int64_t) lastSettled (from)) + features.pitchCentre ((int64_t) firstSettled (to))) / 2;
     }
 
+    // Fresh overtones anywhere in a burst's first frames.
+    bool freshAttack (int64_t onsetFrame) const
+    {
+        const auto end = std::min ((int64_t) features.brightness.size(), onsetFrame + onsetReach + 4);
+        for (auto k = onsetFrame; k < end; ++k)
+            if (freshOvertones (k))
+                return true;
+        return false;
+    }
+
     float peakFrom (int64_t frame) const
     {
         float peak = 0.0f;
@@ -277,6 +372,8 @@ private:
     {
         const int64_t endOfNote = features.frameStart (endFrame (onsetFrame, nextOnsetFrame));
         const int64_t start = features.frameStart (onsetFrame);
+        if (nextOnsetFrame - onsetFrame < shortestNote)
+            return;
         auto [first, last] = framesInside (start, endOfNote);
         if (first >= last)
         {
@@ -339,7 +436,8 @@ private:
             const bool brief = note.end - note.start < (int64_t) (shortestRepick * features.sampleRate);
             if (p == 0 && ! notes.empty() && notes.back().end == note.start && notes.back().note == note.note
                 && (brief
-                    || peakFrom (onsetFrame) < 1.2f * features.peaks[(size_t) std::max<int64_t> (0, onsetFrame - 1)]))
+                    || (peakFrom (onsetFrame) < 1.2f * features.peaks[(size_t) std::max<int64_t> (0, onsetFrame - 1)]
+                        && ! freshAttack (onsetFrame))))
             {
                 notes.back().end = note.end;
                 continue;
