@@ -21,11 +21,12 @@ constexpr int onsetReach = 8; // frames back from a burst's peak to its first sa
 // its own: the fastest notes played last about 90 ms.
 constexpr int shortestNote = 50; // frames
 // A sampler's re-pick may come with neither a click nor a louder string, but
-// its fresh overtones lift the second difference for several milliseconds,
-// where a click's lift lasts one or two.
-constexpr float overtoneRatio = 4.0f;
+// its fresh overtones lift the second difference: a frame twice the most of
+// the baseline, and the 8 ms from it on average as bright as that most, where
+// a click's lift lasts one or two.
+constexpr float overtoneRatio = 2.0f;
 constexpr int overtoneHold = 8; // frames
-constexpr float overtoneHoldRatio = 2.0f; // their mean against the most before
+constexpr float overtoneHoldRatio = 1.0f; // their mean against the most before
 constexpr int lastingFrames = 20; // a new note's overtones keep, over 20 ms, a fifth of their top
 constexpr float lastingShare = 0.2f;
 constexpr int repickFrames = 5; // pitch frames (20 ms) each side that name the re-picked note
