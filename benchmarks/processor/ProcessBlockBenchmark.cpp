@@ -57,7 +57,55 @@ void processBlockInGuitarMode (benchmark::State& state)
 
     state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
     state.counters["processor_bytes"] = (double) sizeof (QuillonProcessor);
-    reportPerInputSample (state, (double) state.iterations() * (double) (blocks * (size_t) size), rate, cpuSeconds() - start);
+    reportPerInputSample (
+        state, (double) state.iterations() * (double) (blocks * (size_t) size), rate, cpuSeconds() - start);
+}
+
+// The real processor in MIDI-input mode at 48 kHz in blocks of the given
+// size: a key goes down every 250 ms and up 200 ms later over eight keys, as
+// the engine's MIDI-input benchmark plays them, with the guitar input silent.
+// Its plain baseline is that benchmark's engineInMidiInputModePlain: the
+// plain sample loop here takes no incoming MIDI.
+void processBlockInMidiInputMode (benchmark::State& state)
+{
+    const auto size = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto processor = std::make_unique<QuillonProcessor>();
+    processor->setRateAndBufferSizeDetails (sampleRate, size);
+    processor->prepareToPlay (sampleRate, size);
+    processor->set (QuillonProcessor::source, 1.0f);
+
+    constexpr int notes[]{ 40, 45, 50, 55, 59, 64, 69, 76 };
+    constexpr auto keyPeriod = (juce::int64) (0.25 * sampleRate);
+    constexpr auto keyLength = (juce::int64) (0.2 * sampleRate);
+    const auto blocks = (keyPeriod * (juce::int64) std::size (notes)) / size;
+    juce::AudioBuffer<float> buffer (2, size);
+    juce::MidiBuffer midi;
+    long events = 0;
+    const double start = cpuSeconds();
+
+    for (auto _ : state)
+        for (juce::int64 block = 0; block < blocks; ++block)
+        {
+            buffer.clear();
+            midi.clear();
+
+            for (juce::int64 n = block * size; n < (block + 1) * size; ++n)
+            {
+                const int note = notes[(size_t) (n / keyPeriod) % std::size (notes)];
+                if (n % keyPeriod == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (n - block * size));
+                else if (n % keyPeriod == keyLength)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (n - block * size));
+            }
+
+            processor->processBlock (buffer, midi);
+            events += midi.getNumEvents();
+        }
+
+    state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
+    reportPerInputSample (
+        state, (double) state.iterations() * (double) (blocks * size), sampleRate, cpuSeconds() - start);
 }
 
 // Baseline: processBlock's sample loop as first written, over the plain
@@ -80,12 +128,18 @@ void plainSampleLoopInGuitarMode (benchmark::State& state)
 
     for (auto _ : state)
         for (size_t block = 0; block < blocks; ++block)
-            quillon::plain::processBlock (engine, controls, samples.data() + block * (size_t) size, left.data(), right.data(),
-                                          size, [&events] (const quillon::Engine::Event&, int) { ++events; });
+            quillon::plain::processBlock (engine,
+                                          controls,
+                                          samples.data() + block * (size_t) size,
+                                          left.data(),
+                                          right.data(),
+                                          size,
+                                          [&events] (const quillon::Engine::Event&, int) { ++events; });
 
     benchmark::DoNotOptimize (left.data());
     state.counters["events"] = benchmark::Counter ((double) events, benchmark::Counter::kAvgIterations);
-    reportPerInputSample (state, (double) state.iterations() * (double) (blocks * (size_t) size), rate, cpuSeconds() - start);
+    reportPerInputSample (
+        state, (double) state.iterations() * (double) (blocks * (size_t) size), rate, cpuSeconds() - start);
 }
 
 // Baseline: the engine's per-sample work alone on the same signal, without the
@@ -115,6 +169,7 @@ void engineStepsAlone (benchmark::State& state)
 BENCHMARK (processBlockInGuitarMode)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 128, 512, 2048 } });
+BENCHMARK (processBlockInMidiInputMode)->ArgName ("block")->Arg (128);
 BENCHMARK (plainSampleLoopInGuitarMode)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 128, 512, 2048 } });
