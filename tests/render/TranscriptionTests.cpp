@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace fretlark::render::test
 {
 namespace
@@ -226,6 +228,41 @@ TEST (Transcription, ASoftRepickWithFreshOvertonesIsANewNote)
         SCOPED_TRACE (sampleRate);
         const auto notes = transcribe (playSoftRepicks (45, { 0.0, 0.4, 0.65 }, sampleRate), sampleRate);
         expectNotes (notes, { { 45, 0.0 }, { 45, 0.4 }, { 45, 0.65 } }, sampleRate, 0.005);
+    }
+}
+
+TEST (Transcription, ANoisyNoteReadsAtItsOwnPeriodNotAMultiple)
+{
+    // Under loud noise no lag is clearly periodic, and the note's period and
+    // its multiples match about as well; the analysis should keep the period.
+    constexpr double sampleRate = 48000.0, frequency = 110.0; // A2
+    for (unsigned seed : { 1u, 2u, 3u })
+    {
+        SCOPED_TRACE (seed);
+        std::mt19937 random (seed);
+        std::normal_distribution<float> noise (0.0f, 1.1f);
+        std::vector<float> samples ((size_t) (0.8 * sampleRate));
+        for (size_t n = 0; n < samples.size(); ++n)
+        {
+            double x = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                x += std::sin (juce::MathConstants<double>::twoPi * h * frequency * (double) n / sampleRate) / h;
+            samples[n] = 0.1f * ((float) x + noise (random));
+        }
+        transcription::FeatureAnalyser analyser (sampleRate, 28, 88);
+        analyser.push (samples.data(), (int) samples.size());
+        int atNote = 0, octaveDown = 0, voiced = 0;
+        for (const auto& frame : analyser.take().pitch)
+        {
+            if (frame.pitch <= 0.0f || frame.aperiodicity > 0.25f)
+                continue;
+            ++voiced;
+            atNote += std::abs (frame.pitch - 45.0f) < 0.5f;
+            octaveDown += std::abs (frame.pitch - 33.0f) < 0.5f;
+        }
+        EXPECT_EQ (octaveDown, 0) << "of " << voiced << " voiced frames";
+        EXPECT_GT (atNote, voiced * 9 / 10) << "of " << voiced << " voiced frames";
+        EXPECT_GT (voiced, 100) << "the note should stay voiced under this noise";
     }
 }
 

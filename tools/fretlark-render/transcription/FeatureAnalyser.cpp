@@ -159,8 +159,16 @@ void FeatureAnalyser::analysePitch()
                 }
             }
             if (best < 0)
-                best = (int) (std::min_element (normalised.begin() + shortestLag, normalised.begin() + longest)
-                              - normalised.begin());
+            {
+                // No clear period: the shortest lag within the threshold of
+                // the deepest dip. Under noise a note's period and its
+                // multiples match about as well, and the deepest of them
+                // would read the note an octave or more down.
+                const auto deepest = *std::min_element (normalised.begin() + shortestLag, normalised.begin() + longest);
+                best = shortestLag;
+                while (normalised[(size_t) best] > deepest + periodicThreshold)
+                    ++best;
+            }
             best = descend (best, longest);
 
             // Octave check against the harmonics: a string whose second or
