@@ -154,10 +154,12 @@ TEST (Transcription, SyntheticPhrasesGiveTheirNotesAndNothingElse)
 
 // Notes that take over from each other without a pick's click or a rise in
 // level, as a sampler's do: each note fades in over the first fadeSeconds
-// while the one before it dies away in its release.
+// while the one before it dies away in its release. With clicks, each note
+// starts at once with a pick's click instead, over the last one's release.
 juce::AudioBuffer<float> playOverlapped (const std::vector<int>& notes, double noteSeconds, double fadeSeconds,
-                                         double sampleRate)
+                                         double sampleRate, bool clicks = false)
 {
+    juce::Random noise (11);
     const int length = (int) (noteSeconds * sampleRate), fade = (int) (fadeSeconds * sampleRate);
     juce::AudioBuffer<float> audio (1, (int) ((notes.size() * noteSeconds + 0.3) * sampleRate));
     audio.clear();
@@ -171,12 +173,14 @@ juce::AudioBuffer<float> playOverlapped (const std::vector<int>& notes, double n
         for (int n = first; n < end; ++n)
         {
             const int i = n - first;
-            const double in = k == 0 ? 1.0 : std::min (1.0, (double) i / fade);
+            const double in = k == 0 || clicks ? 1.0 : std::min (1.0, (double) i / fade);
             const double fadeOut = i < length ? 1.0 : 1.0 - (double) (i - length) / fade;
             double x = 0.0;
             for (int h = 1; h <= 6; ++h)
                 x += std::sin (juce::MathConstants<double>::twoPi * h * frequency * i / sampleRate) / h;
             out[n] += (float) (0.3 * in * fadeOut * x);
+            if (clicks && i < (int) (0.002 * sampleRate))
+                out[n] += 0.6f * (noise.nextFloat() - 0.5f);
         }
     }
     return audio;
@@ -264,6 +268,15 @@ TEST (Transcription, ANoisyNoteReadsAtItsOwnPeriodNotAMultiple)
         EXPECT_GT (atNote, voiced * 9 / 10) << "of " << voiced << " voiced frames";
         EXPECT_GT (voiced, 100) << "the note should stay voiced under this noise";
     }
+}
+
+TEST (Transcription, APickedNoteOverTheLastOnesReleaseIsNamedByItsOwnPitch)
+{
+    // E4 rings on under the F#4 picked after it; together they repeat every
+    // eight periods of E4, an E1 that no string plays.
+    constexpr double sampleRate = 48000.0;
+    const auto notes = transcribe (playOverlapped ({ 64, 66, 64 }, 0.3, 0.12, sampleRate, true), sampleRate);
+    expectNotes (notes, { { 64, 0.0 }, { 66, 0.3 }, { 64, 0.6 } }, sampleRate, 0.005);
 }
 
 TEST (Transcription, ABendFollowsThePitchWheelWithBendsOnAndStaysOneNoteEitherWay)

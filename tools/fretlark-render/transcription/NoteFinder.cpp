@@ -455,7 +455,8 @@ private:
     static bool harmonicallyRelated (int step)
     {
         const int size = std::abs (step);
-        return size == 0 || size == 12 || size == 19 || size == 24 || size == 28 || size == 31 || size == 36;
+        return size == 0 || size == 12 || size == 19 || size == 24 || size == 28 || size == 31 || size == 34
+               || size == 36 || size == 38 || size == 40;
     }
 
     float weightOf (const Run& run) const
