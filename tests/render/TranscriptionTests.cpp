@@ -279,6 +279,29 @@ TEST (Transcription, APickedNoteOverTheLastOnesReleaseIsNamedByItsOwnPitch)
     expectNotes (notes, { { 64, 0.0 }, { 66, 0.3 }, { 64, 0.6 } }, sampleRate, 0.005);
 }
 
+TEST (Transcription, ANoteWhoseAttackReadsASubharmonicIsNamedFromItsSteadyPart)
+{
+    // B3 picked with a third of its frequency loud in its first 120 ms, as a
+    // dying note beneath it can make: the tracker reads E2 there, then B3.
+    constexpr double sampleRate = 48000.0, frequency = 246.94, seconds = 0.25;
+    juce::AudioBuffer<float> audio (1, (int) ((seconds + 0.3) * sampleRate));
+    audio.clear();
+    juce::Random noise (5);
+    for (int n = 0; n < (int) (seconds * sampleRate); ++n)
+    {
+        const double t = n / sampleRate;
+        double x = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            x += std::sin (juce::MathConstants<double>::twoPi * h * frequency * t) / h;
+        if (t < 0.12)
+            x += 1.5 * std::sin (juce::MathConstants<double>::twoPi * frequency / 3.0 * t);
+        if (n < (int) (0.002 * sampleRate))
+            x += 2.0 * (noise.nextFloat() - 0.5f);
+        audio.setSample (0, n, (float) (0.2 * x));
+    }
+    expectNotes (transcribe (audio, sampleRate), { { 59, 0.0 } }, sampleRate, 0.005);
+}
+
 TEST (Transcription, ABendFollowsThePitchWheelWithBendsOnAndStaysOneNoteEitherWay)
 {
     constexpr double sampleRate = 48000.0;

@@ -41,6 +41,9 @@ constexpr float settledTolerance = 0.3f; // semitones from a steady note
 constexpr int legatoRun = 10; // a legato note holds at least 40 ms
 constexpr int maxConfused = 3; // frames between two notes that a hammer-on may leave unclear
 constexpr int passingRun = 40; // a fret passed over in a slide holds under 160 ms
+// Slips come in the attack and while the last note dies away under the new
+// one; the steady part after them names the note.
+constexpr float laterRunShare = 0.5f;
 constexpr int quietFrames = 22; // the live release's 22 ms under 0.65 of the gate
 constexpr double shortestRepick = 0.06; // seconds a re-picked note rings at least
 constexpr int attackFrames = 30; // the pick's peak is looked for in its first 30 ms
@@ -451,7 +454,9 @@ private:
     }
 
     // The tracker can slip to a harmonic or a subharmonic of the string,
-    // mostly in the attack; a legato step is never one of these.
+    // mostly in the attack, and a note ringing on under the next one makes
+    // their common period, up to ten of the new note's; a legato step is
+    // never one of these.
     static bool harmonicallyRelated (int step)
     {
         const int size = std::abs (step);
@@ -470,7 +475,8 @@ private:
 
     // The steady pitch of a note: of the first steady run and the runs a
     // harmonic slip away from it, the one with the most clearly periodic
-    // frames; a bend's target is never among them.
+    // frames, where a later run needs only laterRunShare of an earlier one's
+    // weight; a bend's target is never among them.
     int nameOf (const std::vector<const Run*>& runs) const
     {
         const Run* chosen = runs.front();
@@ -478,7 +484,7 @@ private:
         for (const Run* run : runs)
         {
             const float weight = weightOf (*run);
-            if (harmonicallyRelated (run->semitone - runs.front()->semitone) && weight > heaviest)
+            if (harmonicallyRelated (run->semitone - runs.front()->semitone) && weight > laterRunShare * heaviest)
             {
                 chosen = run;
                 heaviest = weight;
