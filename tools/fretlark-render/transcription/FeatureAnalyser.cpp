@@ -16,7 +16,14 @@ double noteFrequency (double note) { return 440.0 * std::exp2 ((note - 69.0) / 1
 // difference function cheap; an integer factor needs no interpolation.
 int decimationFor (double sampleRate) { return std::max (1, (int) std::floor (sampleRate / 11000.0)); }
 
-int windowFor (double analysisRate) { return (int) std::lround (0.020 * analysisRate); }
+// About 20 ms, but a little less where that keeps the window and the longest
+// lag within one 512-point transform, which halves an analysis's cost.
+int windowFor (double analysisRate, int longestLag)
+{
+    const int preferred = (int) std::lround (0.020 * analysisRate);
+    const int fitting = 512 - longestLag;
+    return preferred > fitting && fitting >= (int) std::lround (0.016 * analysisRate) ? fitting : preferred;
+}
 
 int longestLagFor (double analysisRate, int lowestNote)
 {
@@ -43,8 +50,9 @@ void designLowpass (double sampleRate, double analysisRate, double stages[2][5])
 FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote)
     : decimation (decimationFor (sampleRate)),
       ring ((size_t) ringSize, 0.0f),
-      fftDifference (windowFor (sampleRate / decimationFor (sampleRate)),
-                          longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),
+      fftDifference (windowFor (sampleRate / decimationFor (sampleRate),
+                                longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),
+                     longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),
       analysisRate (sampleRate / decimation)
 {
     features.sampleRate = sampleRate;
