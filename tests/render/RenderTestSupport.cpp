@@ -125,6 +125,20 @@ juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
     return audio;
 }
 
+const PhrasePick examplePhrasePicks[12] = {
+    { "E2", 0.00 }, { "G2", 0.60 }, { "A2", 1.20 }, { "C3", 1.80 }, { "D3", 2.40 }, { "E3", 3.00 },
+    { "G3", 3.50 }, { "B3", 5.60 }, { "B3", 6.00 }, { "D4", 6.40 }, { "E4", 7.60 }, { "G3", 8.20 },
+};
+
+double largestBend (const GeneratedNotes& generated, const GeneratedNote& note)
+{
+    double largest = 0.0;
+    for (const auto& bend : generated.bends)
+        if (bend.seconds > note.start && bend.seconds < note.start + note.length)
+            largest = juce::jmax (largest, bend.semitones);
+    return largest;
+}
+
 std::vector<std::string> midiEvents (const juce::File& file)
 {
     juce::FileInputStream stream (file);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GeneratedNotes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <string>
@@ -42,6 +44,19 @@ void setWavDataSize (const juce::File& file, juce::uint32 bytes);
 // Cuts a file to its first `bytes` bytes in place, as a broken copy would.
 void truncateFile (const juce::File& file, juce::int64 bytes);
 juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate);
+
+// The example phrase's twelve plucks, as examples/phrase.txt has them: the
+// bend on G3 and the slide from D4 stay within their notes, and the
+// re-plucked B3 is two notes.
+struct PhrasePick
+{
+    const char* name;
+    double pluckedAt; // seconds
+};
+extern const PhrasePick examplePhrasePicks[12];
+
+// The largest bend, in semitones, sent while the note sounded.
+double largestBend (const GeneratedNotes& generated, const GeneratedNote& note);
 
 // Every channel message of a MIDI file as "tick: message", one per line, so
 // two files compare as text with a readable difference.

@@ -1,7 +1,5 @@
 #include "RenderTestSupport.h"
 
-#include "GeneratedNotes.h"
-
 #include <gtest/gtest.h>
 
 namespace fretlark::render::test
@@ -27,27 +25,6 @@ GeneratedNotes notesInFile (const juce::File& file, int bendRange)
     all.updateMatchedPairs();
     return collectNotes (all, all.getEndTime(), bendRange);
 }
-
-struct Pick
-{
-    const char* name;
-    double at;
-};
-
-// The example phrase's plucks, the bend on G3 and the slide from D4 inside their notes.
-const Pick phrasePicks[] = {
-    { "E2", 0.00 }, { "G2", 0.60 }, { "A2", 1.20 }, { "C3", 1.80 }, { "D3", 2.40 }, { "E3", 3.00 },
-    { "G3", 3.50 }, { "B3", 5.60 }, { "B3", 6.00 }, { "D4", 6.40 }, { "E4", 7.60 }, { "G3", 8.20 },
-};
-
-double largestBend (const GeneratedNotes& generated, const GeneratedNote& note)
-{
-    double largest = 0.0;
-    for (const auto& bend : generated.bends)
-        if (bend.seconds > note.start && bend.seconds < note.start + note.length)
-            largest = juce::jmax (largest, bend.semitones);
-    return largest;
-}
 } // namespace
 
 TEST (TranscribeMode, TheExamplePhraseComesOutAsItsNotesAtTheirPicksWithBendsOnAndOff)
@@ -70,12 +47,12 @@ TEST (TranscribeMode, TheExamplePhraseComesOutAsItsNotesAtTheirPicksWithBendsOnA
         juce::StringArray found;
         for (const auto& note : generated.notes)
             found.add (noteName (note.number) + " at " + juce::String (note.start, 4));
-        ASSERT_EQ (generated.notes.size(), std::size (phrasePicks)) << found.joinIntoString (", ");
-        for (size_t i = 0; i < std::size (phrasePicks); ++i)
+        ASSERT_EQ (generated.notes.size(), std::size (examplePhrasePicks)) << found.joinIntoString (", ");
+        for (size_t i = 0; i < std::size (examplePhrasePicks); ++i)
         {
-            EXPECT_EQ (noteName (generated.notes[i].number), phrasePicks[i].name) << found.joinIntoString (", ");
-            EXPECT_NEAR (generated.notes[i].start, phrasePicks[i].at, 0.005)
-                << phrasePicks[i].name << " should start within 5 ms of its pick";
+            EXPECT_EQ (noteName (generated.notes[i].number), examplePhrasePicks[i].name) << found.joinIntoString (", ");
+            EXPECT_NEAR (generated.notes[i].start, examplePhrasePicks[i].pluckedAt, 0.005)
+                << examplePhrasePicks[i].name << " should start within 5 ms of its pick";
         }
 
         EXPECT_EQ (generated.bent, bends) << "pitch bends only with bends on";
