@@ -27,7 +27,7 @@ int windowFor (double analysisRate, int longestLag)
 
 int longestLagFor (double analysisRate, int lowestNote)
 {
-    return (int) std::ceil (analysisRate / noteFrequency (std::clamp (lowestNote, 24, 80) - 1));
+    return (int) std::ceil (analysisRate / noteFrequency (lowestAllowed (lowestNote) - 1));
 }
 
 // A Butterworth low-pass as two biquads, 0.7 of the way to the analysis rate's Nyquist.
@@ -60,9 +60,8 @@ FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highest
     features.pitchDelay = (int64_t) fftDifference.span() * decimation / 2;
     designLowpass (sampleRate, analysisRate, stages);
 
-    const int lo = std::clamp (lowestNote, 24, 80);
-    const int hi = highestNote > lo ? std::min (highestNote, 96) : lo + 1;
-    shortestLag = std::max (2, (int) std::floor (analysisRate / noteFrequency (hi + 1)));
+    const auto range = noteRange (lowestNote, highestNote);
+    shortestLag = std::max (2, (int) std::floor (analysisRate / noteFrequency (range.highest + 1)));
     span.resize ((size_t) fftDifference.span());
     difference.resize ((size_t) fftDifference.maxLag() + 1);
     normalised.resize (difference.size());

@@ -1,10 +1,26 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace fretlark::transcription
 {
+// The notes the analysis looks for, as the live tracker limits them: the
+// lowest from 24 to 80, the highest at most 96 and above the lowest.
+struct NoteRange
+{
+    int lowest, highest;
+};
+
+inline int lowestAllowed (int lowestNote) { return std::clamp (lowestNote, 24, 80); }
+
+inline NoteRange noteRange (int lowestNote, int highestNote)
+{
+    const int lowest = lowestAllowed (lowestNote);
+    return { lowest, highestNote > lowest ? std::min (highestNote, 96) : lowest + 1 };
+}
+
 // What the analysis keeps of a recording: a few floats per millisecond, so a
 // long file costs little memory and the note decisions can look both ways.
 struct Features
@@ -27,10 +43,10 @@ struct Features
 
     int64_t frameStart (int64_t frame) const { return frame * frameLength; }
 
+    // Input samples between two pitch frames.
+    int64_t pitchHop() const { return (int64_t) framesPerPitch * frameLength; }
+
     // The input sample at the centre of a pitch frame's analysis span.
-    int64_t pitchCentre (int64_t index) const
-    {
-        return (index + 1) * framesPerPitch * (int64_t) frameLength - pitchDelay;
-    }
+    int64_t pitchCentre (int64_t index) const { return (index + 1) * pitchHop() - pitchDelay; }
 };
 } // namespace fretlark::transcription

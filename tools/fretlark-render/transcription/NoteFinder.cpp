@@ -67,10 +67,9 @@ float median (std::vector<float> values)
 class Finder
 {
 public:
-    Finder (const Features& f, const Settings& s) : features (f), settings (s)
+    Finder (const Features& f, const Settings& s)
+        : features (f), settings (s), allowed (noteRange (s.lowestNote, s.highestNote))
     {
-        lowest = std::clamp (settings.lowestNote, 24, 80);
-        highest = settings.highestNote > lowest ? std::min (settings.highestNote, 96) : lowest + 1;
     }
 
     std::vector<Note> run()
@@ -91,7 +90,6 @@ private:
         const auto& sharp = features.sharpness;
         const auto frames = (int64_t) sharp.size();
         std::vector<int64_t> onsets;
-        const float floor = 1e-12f + 1e-4f * settings.gateLevel * settings.gateLevel;
 
         int64_t lastPeak = -onsetSpacing - 1;
         float lastRatio = 0.0f;
@@ -99,7 +97,7 @@ private:
         {
             // Against the largest of the frames before, so the steep edge that
             // a low string's wave has once a period never counts as a pick.
-            const float baseline = mostBefore (sharp, k) + floor;
+            const float baseline = mostBefore (sharp, k) + burstFloor();
             const float ratio = sharp[(size_t) k] / baseline;
             // A pick raises the level; a fret's squeak in a slide or the
             // hand's damping clicks without raising it.
@@ -133,19 +131,31 @@ private:
         return onsets;
     }
 
+    // The largest of values[from, to), within the recording; 0 for none.
+    static float largest (const std::vector<float>& values, int64_t from, int64_t to)
+    {
+        float most = 0.0f;
+        for (auto k = std::max<int64_t> (0, from); k < std::min ((int64_t) values.size(), to); ++k)
+            most = std::max (most, values[(size_t) k]);
+        return most;
+    }
+
     // The largest value of the baseline frames that end a little before frame.
     static float mostBefore (const std::vector<float>& values, int64_t frame)
     {
-        float most = 0.0f;
-        for (auto j = std::max<int64_t> (0, frame - baselineGap - baselineFrames); j < frame - baselineGap; ++j)
-            most = std::max (most, values[(size_t) j]);
-        return most;
+        return largest (values, frame - baselineGap - baselineFrames, frame - baselineGap);
     }
+
+    // Under this a burst is too faint to judge against silence.
+    float burstFloor() const { return 1e-12f + 1e-4f * settings.gateLevel * settings.gateLevel; }
+
+    // Input samples of a pick's click, which no pitch analysis should see.
+    int64_t clickLength() const { return features.frameLength * 3; }
 
     bool freshOvertones (int64_t frame) const
     {
         const auto& bright = features.brightness;
-        const float baseline = mostBefore (bright, frame) + 1e-12f + 1e-4f * settings.gateLevel * settings.gateLevel;
+        const float baseline = mostBefore (bright, frame) + burstFloor();
         if (bright[(size_t) frame] < overtoneRatio * baseline)
             return false;
         const auto end = std::min ((int64_t) bright.size(), frame + overtoneHold);
@@ -160,15 +170,14 @@ private:
     {
         const auto& bright = features.brightness;
         const auto size = (int64_t) bright.size();
-        float top = 0.0f, sum = 0.0f;
-        for (auto k = frame; k < std::min (size, frame + 5); ++k)
-            top = std::max (top, bright[(size_t) k]);
+        const float top = largest (bright, frame, frame + 5);
+        float sum = 0.0f;
         for (auto k = frame; k < std::min (size, frame + lastingFrames); ++k)
             sum += bright[(size_t) k];
         return sum >= lastingShare * top * (float) lastingFrames;
     }
 
-    // The median pitch of up to repickFrames voiced pitch frames in [first, last).
+    // The median pitch of the voiced pitch frames in [first, last).
     float medianPitch (int64_t first, int64_t last) const
     {
         std::vector<float> pitches;
@@ -182,10 +191,9 @@ private:
     // begin after its click.
     bool samePitchAround (int64_t frame) const
     {
-        const int64_t perFrame = (int64_t) features.framesPerPitch * features.frameLength;
         const int64_t start = features.frameStart (frame);
-        const int64_t lastBefore = start / perFrame - 1;
-        const int64_t firstAfter = (start + features.frameLength * 3 + 2 * features.pitchDelay) / perFrame;
+        const int64_t lastBefore = start / features.pitchHop() - 1;
+        const int64_t firstAfter = (start + clickLength() + 2 * features.pitchDelay) / features.pitchHop();
         const float before = medianPitch (lastBefore - repickFrames + 1, lastBefore + 1);
         const float after = medianPitch (firstAfter, firstAfter + repickFrames);
         return before > 0.0f && after > 0.0f && std::abs (before - after) < 0.5f;
@@ -196,24 +204,14 @@ private:
     bool ringsOn (int64_t frame) const
     {
         const auto& peaks = features.peaks;
-        float before = 0.0f, after = 0.0f;
-        for (auto k = std::max<int64_t> (0, frame - 15); k < std::min ((int64_t) peaks.size(), frame + 5); ++k)
-            before = std::max (before, peaks[(size_t) k]);
-        for (auto k = frame + 10; k < std::min ((int64_t) peaks.size(), frame + 30); ++k)
-            after = std::max (after, peaks[(size_t) k]);
-        return after >= ringingShare * before;
+        return largest (peaks, frame + 10, frame + 30) >= ringingShare * largest (peaks, frame - 15, frame + 5);
     }
 
     // The level over the next 5 ms against the most of the 15 ms before.
     float levelRise (int64_t frame) const
     {
         const auto& peaks = features.peaks;
-        float before = 0.0f, after = 0.0f;
-        for (auto k = std::max<int64_t> (0, frame - 15); k < frame; ++k)
-            before = std::max (before, peaks[(size_t) k]);
-        for (auto k = frame; k < std::min ((int64_t) peaks.size(), frame + 5); ++k)
-            after = std::max (after, peaks[(size_t) k]);
-        return after / (before + 1e-9f);
+        return largest (peaks, frame, frame + 5) / (largest (peaks, frame - 15, frame) + 1e-9f);
     }
 
     bool loudAfter (int64_t frame) const
@@ -242,8 +240,8 @@ private:
     bool voiced (size_t index) const
     {
         const auto& frame = features.pitch[index];
-        if (frame.aperiodicity > voicedAperiodicity || frame.pitch < (float) lowest - 0.5f
-            || frame.pitch > (float) highest + 0.5f)
+        if (frame.aperiodicity > voicedAperiodicity || frame.pitch < (float) allowed.lowest - 0.5f
+            || frame.pitch > (float) allowed.highest + 0.5f)
             return false;
         const auto last = (index + 1) * (size_t) features.framesPerPitch;
         for (auto k = last - (size_t) features.framesPerPitch; k < last && k < features.peaks.size(); ++k)
@@ -257,9 +255,8 @@ private:
     std::pair<size_t, size_t> framesInside (int64_t start, int64_t end) const
     {
         const int64_t spanLength = 2 * features.pitchDelay;
-        const int64_t click = features.frameLength * 3;
-        const int64_t perFrame = (int64_t) features.framesPerPitch * features.frameLength;
-        auto first = (size_t) std::max<int64_t> (0, (start + click + spanLength) / perFrame - 1);
+        const int64_t click = clickLength();
+        auto first = (size_t) std::max<int64_t> (0, (start + click + spanLength) / features.pitchHop() - 1);
         while (first < features.pitch.size() && features.pitchCentre ((int64_t) first) - features.pitchDelay < start + click)
             ++first;
         size_t last = first;
@@ -363,28 +360,20 @@ private:
         return false;
     }
 
-    float peakFrom (int64_t frame) const
-    {
-        float peak = 0.0f;
-        const auto end = std::min ((int64_t) features.peaks.size(), frame + attackFrames);
-        for (auto k = frame; k < end; ++k)
-            peak = std::max (peak, features.peaks[(size_t) k]);
-        return peak;
-    }
+    float peakFrom (int64_t frame) const { return largest (features.peaks, frame, frame + attackFrames); }
 
     void addNotes (int64_t onsetFrame, int64_t nextOnsetFrame, std::vector<Note>& notes) const
     {
-        const int64_t endOfNote = features.frameStart (endFrame (onsetFrame, nextOnsetFrame));
-        const int64_t start = features.frameStart (onsetFrame);
         if (nextOnsetFrame - onsetFrame < shortestNote)
             return;
+        const int64_t endOfNote = features.frameStart (endFrame (onsetFrame, nextOnsetFrame));
+        const int64_t start = features.frameStart (onsetFrame);
         auto [first, last] = framesInside (start, endOfNote);
         if (first >= last)
         {
             // A short note: settle for frames that at least end inside it.
-            const int64_t perFrame = (int64_t) features.framesPerPitch * features.frameLength;
-            first = (size_t) std::max<int64_t> (0, start / perFrame);
-            last = std::min (features.pitch.size(), (size_t) std::max<int64_t> (0, endOfNote / perFrame));
+            first = (size_t) std::max<int64_t> (0, start / features.pitchHop());
+            last = std::min (features.pitch.size(), (size_t) std::max<int64_t> (0, endOfNote / features.pitchHop()));
         }
 
         const auto runs = runsIn (first, last);
@@ -527,7 +516,7 @@ private:
 
     const Features& features;
     const Settings& settings;
-    int lowest = 28, highest = 88;
+    const NoteRange allowed; // the notes looked for
 };
 } // namespace
 
