@@ -32,6 +32,10 @@ public:
     void finishExport (const juce::File& chosen);
     static juce::File midiFileFor (const juce::File& chosen);
 
+    // Where the save dialog starts: Fretlark-guitar.mid in a folder that
+    // exists, the user's documents folder or else the home folder.
+    static juce::File proposedExportFile();
+
     // The factory sounds' names, in the order of the processor's preset table.
     static const juce::StringArray& soundNames();
 

@@ -2,6 +2,10 @@
 
 #include "EngineTestSupport.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace
 {
 using namespace editortest;
@@ -69,5 +73,82 @@ TEST_F (EditorExport, AFailedExportIsShownInAWarningBox)
     ASSERT_NE (warning, nullptr) << "exporting an empty take was not reported";
     EXPECT_EQ (warning->getName(), "Fretlark MIDI export");
     dismiss (*warning);
+}
+
+// A home folder of the test's own, put in HOME for the test's length, so the
+// proposal is worked out from folders the test made.
+class ProposedExport : public EditorExport
+{
+protected:
+    void SetUp() override
+    {
+        EditorExport::SetUp();
+        if (const auto* home = std::getenv ("HOME"))
+            savedHome = home;
+        ASSERT_EQ (setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1), 0);
+    }
+
+    void TearDown() override
+    {
+        if (savedHome.has_value())
+            setenv ("HOME", savedHome->c_str(), 1);
+        else
+            unsetenv ("HOME");
+        EditorExport::TearDown();
+    }
+
+    juce::File home() const { return folder.getFile(); }
+
+    std::optional<std::string> savedHome;
+};
+
+struct HomeLayout
+{
+    const char* what;
+    const char* madeFolder; // made under the home folder, or nullptr
+    const char* userDirs; // ~/.config/user-dirs.dirs, or nullptr
+    const char* proposedFolder; // relative to the home folder
+};
+
+const HomeLayout homeLayouts[] = {
+    { "a home without Documents", nullptr, nullptr, "." },
+    { "a home with Documents", "Documents", nullptr, "Documents" },
+    { "a documents folder named by the desktop", "Papers", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "Papers" },
+    { "a named documents folder that is missing", nullptr, "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "." },
+};
+
+TEST_F (ProposedExport, LiesInAFolderThatExistsSoSavingThereWritesTheTake)
+{
+    for (const auto& layout : homeLayouts)
+    {
+        SCOPED_TRACE (layout.what);
+        if (layout.madeFolder != nullptr)
+            ASSERT_TRUE (home().getChildFile (layout.madeFolder).createDirectory());
+        if (layout.userDirs != nullptr)
+        {
+            ASSERT_TRUE (home().getChildFile (".config").createDirectory());
+            ASSERT_TRUE (home().getChildFile (".config/user-dirs.dirs").replaceWithText (layout.userDirs));
+        }
+
+        const auto proposed = QuillonEditor::proposedExportFile();
+        EXPECT_EQ (proposed.getParentDirectory(), home().getChildFile (layout.proposedFolder))
+            << "proposed " << proposed.getFullPathName();
+        EXPECT_EQ (proposed.getFileName(), "Fretlark-guitar.mid");
+
+        setPlain (P::record, 1.0f);
+        processorInspector.emit (quillon::test::noteOn (60, 100), 0);
+        editor->finishExport (proposed);
+        pumpMessages (100);
+        EXPECT_TRUE (proposed.existsAsFile()) << "saving at the proposed " << proposed.getFullPathName() << " failed";
+        if (auto* warning = openAlertWindow())
+        {
+            ADD_FAILURE() << "the export was refused with a warning box";
+            dismiss (*warning);
+        }
+
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (home(), false, "*", juce::File::findFilesAndDirectories))
+            entry.getFile().deleteRecursively();
+    }
 }
 } // namespace
