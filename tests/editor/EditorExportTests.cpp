@@ -123,7 +123,9 @@ TEST_F (ProposedExport, LiesInAFolderThatExistsSoSavingThereWritesTheTake)
     {
         SCOPED_TRACE (layout.what);
         if (layout.madeFolder != nullptr)
+        {
             ASSERT_TRUE (home().getChildFile (layout.madeFolder).createDirectory());
+        }
         if (layout.userDirs != nullptr)
         {
             ASSERT_TRUE (home().getChildFile (".config").createDirectory());
