@@ -48,14 +48,12 @@ const BadInput badInputs[] = {
     { "a MIDI input that is no MIDI file", { "--midi-in", "text.wav" }, "text.wav is not a Standard MIDI File" },
     { "an output folder that cannot be made", { "guitar.wav", "-o", "afile/out" }, "cannot write" },
     { "a picture that is no PNG", { "guitar.wav", "--picture", "out.jpg" }, "--picture writes a PNG file" },
-    { "an input in which no note is found", { "quiet.wav" }, "no MIDI was generated from quiet.wav" },
-    { "notes with the MIDI output off",
-      { "guitar.wav", "--set", "midiOut=off" },
-      "no MIDI was generated from guitar.wav (MIDI output is off" },
-    { "a guitar with MIDI input as the control source",
-      { "guitar.wav", "--set", "source=MIDI input" },
-      "the control source is MIDI input, so the guitar is not tracked" },
-    { "a MIDI input without notes", { "--midi-in", "controllers.mid" }, "the file's notes, and it holds none" },
+    { "a 64-bit float WAV", { "double.wav" }, "double.wav: 64-bit float WAV is not supported" },
+    { "a mu-law WAV", { "mulaw.wav" }, "mulaw.wav: \xc2\xb5-law WAV is not supported" },
+    { "an ADPCM WAV", { "adpcm.wav" }, "adpcm.wav: ADPCM (IMA) WAV is not supported" },
+    { "a MIDI file given as audio",
+      { "controllers.mid" },
+      "controllers.mid is a MIDI file, not audio; to play its notes on the synth, give it after --midi-in" },
     { "an option given twice", { "guitar.wav", "--sound", "1", "--sound", "2" }, "--sound is given twice" },
     { "an output given twice by its two names", { "guitar.wav", "--output", "other" }, "--output is given twice" },
     { "a negative tail", { "guitar.wav", "--tail", "-1" }, "--tail takes seconds from 0 to 600, not '-1'" },
@@ -82,6 +80,10 @@ protected:
         silence.clear();
         writeWav (scratch.file ("quiet.wav"), silence, 48000.0);
         writeWav (scratch.file ("nosamples.wav"), juce::AudioBuffer<float> (1, 0), 48000.0);
+
+        writeWavOfEncoding (scratch.file ("double.wav"), 3, 64, 8000);
+        writeWavOfEncoding (scratch.file ("mulaw.wav"), 7, 8, 8000);
+        writeWavOfEncoding (scratch.file ("adpcm.wav"), 0x11, 4, 8000);
 
         scratch.file ("empty.wav").create();
         scratch.file ("text.wav").replaceWithText ("Not a sound in here.\n");

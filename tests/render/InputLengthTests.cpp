@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace fretlark::render::test
 {
 namespace
@@ -131,19 +133,72 @@ TEST (InputLength, AMidiInputRunsOnForTheReleaseAtItsSettingsOrTheTailGiven)
     }
 }
 
-TEST (InputLength, QuietLeavesOutTheNoteTableAndKeepsTheRest)
+TEST (InputLength, QuietLeavesOnlyWarningsAndErrors)
 {
     ScratchFolder scratch;
-    writeWav (scratch.file ("guitar.wav"), twoPlucks(), rate);
+    const auto file = scratch.file ("cut.wav");
+    writeWav (file, twoPlucks(), rate);
+    truncateFile (file, wavDataStart (file) + 40000 * 3);
 
-    const auto full = runRenderer (scratch.folder, { "guitar.wav", "-o", "full" });
-    const auto quiet = runRenderer (scratch.folder, { "guitar.wav", "-o", "quiet", "--quiet" });
+    const auto full = runRenderer (scratch.folder, { "cut.wav", "-o", "full" });
+    const auto quiet = runRenderer (scratch.folder, { "cut.wav", "-o", "quiet", "--quiet" });
     ASSERT_EQ (full.exitCode, 0) << full.err;
     ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
 
     EXPECT_NE (full.out.find ("velocity"), std::string::npos) << full.out;
-    EXPECT_EQ (quiet.out.find ("velocity"), std::string::npos) << "--quiet printed the note table:\n" << quiet.out;
-    EXPECT_NE (quiet.out.find ("2 notes found\n"), std::string::npos) << quiet.out;
-    EXPECT_NE (quiet.out.find ("Wrote "), std::string::npos) << quiet.out;
+    EXPECT_NE (full.out.find ("Wrote "), std::string::npos) << full.out;
+    EXPECT_EQ (quiet.out, "") << "--quiet printed more than warnings and errors";
+    EXPECT_NE (quiet.err.find ("fretlark-render: warning: "), std::string::npos) << "--quiet hid the warning";
+    EXPECT_TRUE (scratch.file ("quiet.mid").existsAsFile());
+
+    const auto failed = runRenderer (scratch.folder, { "missing.wav", "--quiet" });
+    EXPECT_EQ (failed.exitCode, 1);
+    EXPECT_NE (failed.err.find ("missing.wav does not exist"), std::string::npos) << "--quiet hid the error";
+}
+
+struct StreamingHeader
+{
+    const char* what;
+    std::optional<juce::uint32> riffSize, dataSize; // as the header says them; none leaves the true size
+    const char* unset;
+};
+
+const StreamingHeader streamingHeaders[] = {
+    { "both sizes at 0xFFFFFFFF", 0xffffffffu, 0xffffffffu, "(its RIFF and data sizes are left unset)" },
+    { "both sizes at 0", 0u, 0u, "(its RIFF and data sizes are left unset)" },
+    { "a data size of 0xFFFFFFF0", 0xffffffffu, 0xfffffff0u, "(its RIFF and data sizes are left unset)" },
+    { "a data size of 0xFFFFFFF0 under a true RIFF size", {}, 0xfffffff0u, "(its data size is left unset)" },
+    { "a data size of 0xFFFFFFFF under a true RIFF size", {}, 0xffffffffu, "(its data size is left unset)" },
+    { "a RIFF size of 0 over a true data size", 0u, {}, "(its RIFF size is left unset)" },
+};
+
+TEST (InputLength, AStreamingHeaderIsReadToTheFilesEndWithAWarning)
+{
+    ScratchFolder scratch;
+    const auto audio = twoPlucks();
+
+    for (const auto& header : streamingHeaders)
+    {
+        SCOPED_TRACE (header.what);
+        const auto file = scratch.file ("streamed.wav");
+        file.deleteFile();
+        writeWav (file, audio, rate);
+        if (header.riffSize.has_value())
+            setWavRiffSize (file, *header.riffSize);
+        if (header.dataSize.has_value())
+            setWavDataSize (file, *header.dataSize);
+
+        const auto run = runRenderer (scratch.folder, { "streamed.wav", "-o", "out", "--tail", "0" });
+
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_EQ (run.err.rfind ("fretlark-render: warning: ", 0), 0u) << run.err;
+        EXPECT_NE (run.err.find ("streamed.wav has a streaming header " + std::string (header.unset)),
+                   std::string::npos)
+            << run.err;
+        double renderedRate = 0.0;
+        EXPECT_EQ (readWav (scratch.file ("out.wav"), renderedRate).getNumSamples(), audio.getNumSamples())
+            << "the whole of the audio, and only it, should be rendered";
+        EXPECT_TRUE (scratch.file ("out.mid").existsAsFile());
+    }
 }
 } // namespace fretlark::render::test

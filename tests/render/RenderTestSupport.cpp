@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <pty.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,30 @@ std::string quoted (const std::string& text)
     for (const auto c : text)
         result += c == '\'' ? std::string ("'\\''") : std::string (1, c);
     return result + "'";
+}
+
+// Beside the run's own folder, so runs in parallel processes never share them.
+juce::File outputBeside (const juce::File& folder, const char* stream)
+{
+    return folder.getSiblingFile (folder.getFileName() + "-" + stream + ".txt");
+}
+
+std::string rendererCommand (const juce::File& folder, const std::vector<std::string>& arguments)
+{
+    std::string command =
+        "cd " + quoted (folder.getFullPathName().toStdString()) + " && exec " + quoted (FRETLARK_RENDER_TOOL);
+    for (const auto& argument : arguments)
+        command += " " + quoted (argument);
+    return command;
+}
+
+std::vector<char*> argumentPointers (std::vector<std::string>& arguments)
+{
+    std::vector<char*> pointers;
+    for (auto& argument : arguments)
+        pointers.push_back (argument.data());
+    pointers.push_back (nullptr);
+    return pointers;
 }
 } // namespace
 
@@ -45,18 +72,14 @@ juce::StringArray ScratchFolder::fileNames() const
     return names;
 }
 
-ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& arguments)
+ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& arguments, const std::string& setup)
 {
-    // Beside the run's own folder, so runs in parallel processes never share them.
-    const auto out = folder.getSiblingFile (folder.getFileName() + "-out.txt");
-    const auto err = folder.getSiblingFile (folder.getFileName() + "-err.txt");
+    const auto out = outputBeside (folder, "out");
+    const auto err = outputBeside (folder, "err");
 
-    std::string command =
-        "cd " + quoted (folder.getFullPathName().toStdString()) + " && " + quoted (FRETLARK_RENDER_TOOL);
-    for (const auto& argument : arguments)
-        command += " " + quoted (argument);
-    command +=
-        " >" + quoted (out.getFullPathName().toStdString()) + " 2>" + quoted (err.getFullPathName().toStdString());
+    const auto command = (setup.empty() ? std::string() : setup + "; ") + "(" + rendererCommand (folder, arguments)
+                         + ") >" + quoted (out.getFullPathName().toStdString()) + " 2>"
+                         + quoted (err.getFullPathName().toStdString());
 
     const auto status = std::system (command.c_str());
 
@@ -66,6 +89,99 @@ ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& a
     run.err = err.loadFileAsString().toStdString();
     out.deleteFile();
     err.deleteFile();
+    return run;
+}
+
+RunningRenderer::RunningRenderer (const juce::File& folder, const std::vector<std::string>& arguments)
+    : out (outputBeside (folder, "out")), err (outputBeside (folder, "err"))
+{
+    std::vector<std::string> shell{ "/bin/sh",
+                                    "-c",
+                                    rendererCommand (folder, arguments) + " >"
+                                        + quoted (out.getFullPathName().toStdString()) + " 2>"
+                                        + quoted (err.getFullPathName().toStdString()) };
+    auto pointers = argumentPointers (shell);
+    pid_t child = -1;
+    if (posix_spawn (&child, "/bin/sh", nullptr, nullptr, pointers.data(), environ) == 0)
+        pid = child;
+    else
+        ADD_FAILURE() << "cannot start the renderer";
+}
+
+RunningRenderer::~RunningRenderer()
+{
+    if (pid > 0)
+    {
+        ::kill (pid, SIGKILL);
+        finish();
+    }
+    out.deleteFile();
+    err.deleteFile();
+}
+
+std::string RunningRenderer::outSoFar() const { return out.loadFileAsString().toStdString(); }
+std::string RunningRenderer::errSoFar() const { return err.loadFileAsString().toStdString(); }
+
+bool RunningRenderer::waitForOutput (const std::string& text, double seconds) const
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (outSoFar().find (text) != std::string::npos || errSoFar().find (text) != std::string::npos)
+            return true;
+        siginfo_t ended{};
+        if (pid <= 0 || waitid (P_PID, (id_t) pid, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+            return false;
+        juce::Thread::sleep (10);
+    }
+    return false;
+}
+
+void RunningRenderer::signal (int number) const
+{
+    if (pid > 0)
+        ::kill (pid, number);
+}
+
+ToolRun RunningRenderer::finish()
+{
+    ToolRun run;
+    int status = 0;
+    if (pid > 0 && waitpid (pid, &status, 0) == pid)
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    pid = -1;
+    run.out = outSoFar();
+    run.err = errSoFar();
+    return run;
+}
+
+ToolRun runRendererOnTerminal (const juce::File& folder, const std::vector<std::string>& arguments)
+{
+    ToolRun run;
+    int terminal = -1;
+    const auto child = forkpty (&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+    {
+        ADD_FAILURE() << "cannot open a terminal for the renderer";
+        return run;
+    }
+    if (child == 0)
+    {
+        std::vector<std::string> shell{ "/bin/sh", "-c", rendererCommand (folder, arguments) };
+        auto pointers = argumentPointers (shell);
+        execv ("/bin/sh", pointers.data());
+        _exit (127);
+    }
+
+    // The terminal ends with an error once the renderer has closed its side.
+    char buffer[4096];
+    for (ssize_t got; (got = read (terminal, buffer, sizeof (buffer))) > 0;)
+        run.out.append (buffer, (size_t) got);
+    close (terminal);
+
+    int status = 0;
+    waitpid (child, &status, 0);
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return run;
 }
 
@@ -100,6 +216,35 @@ void setWavDataSize (const juce::File& file, juce::uint32 bytes)
     juce::FileOutputStream stream (file);
     ASSERT_TRUE (stream.openedOk() && stream.setPosition (sizeAt)) << file.getFullPathName();
     stream.writeInt ((int) bytes);
+}
+
+void setWavRiffSize (const juce::File& file, juce::uint32 bytes)
+{
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk() && stream.setPosition (4)) << file.getFullPathName();
+    stream.writeInt ((int) bytes);
+}
+
+void writeWavOfEncoding (const juce::File& file, int formatTag, int bitsPerSample, int dataBytes)
+{
+    constexpr int channels = 1, sampleRate = 48000;
+    const auto blockAlign = juce::jmax (1, channels * bitsPerSample / 8);
+
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    stream.write ("RIFF", 4);
+    stream.writeInt (36 + dataBytes);
+    stream.write ("WAVEfmt ", 8);
+    stream.writeInt (16);
+    stream.writeShort ((short) formatTag);
+    stream.writeShort ((short) channels);
+    stream.writeInt (sampleRate);
+    stream.writeInt (sampleRate * blockAlign);
+    stream.writeShort ((short) blockAlign);
+    stream.writeShort ((short) bitsPerSample);
+    stream.write ("data", 4);
+    stream.writeInt (dataBytes);
+    stream.writeRepeatedByte (0, (size_t) dataBytes);
 }
 
 void truncateFile (const juce::File& file, juce::int64 bytes)

@@ -27,8 +27,41 @@ struct ToolRun
     std::string out, err;
 };
 
-// Runs the built fretlark-render in the folder, as a shell would.
-ToolRun runRenderer (const juce::File& folder, const std::vector<std::string>& arguments);
+// Runs the built fretlark-render in the folder, as a shell would, after the
+// shell commands in setup (limits, traps) when given.
+ToolRun runRenderer (const juce::File& folder,
+                     const std::vector<std::string>& arguments,
+                     const std::string& setup = {});
+
+// The renderer started in the folder without waiting for it, its output
+// going to files beside the folder that can be read while it runs.
+class RunningRenderer
+{
+public:
+    RunningRenderer (const juce::File& folder, const std::vector<std::string>& arguments);
+    ~RunningRenderer();
+
+    std::string outSoFar() const;
+    std::string errSoFar() const;
+
+    // Waits for the text to appear in standard output or error, up to a
+    // time; false if the renderer ended or the time ran out first.
+    bool waitForOutput (const std::string& text, double seconds) const;
+
+    void signal (int number) const;
+
+    // Waits for it to end; a run stopped by a signal has exit code -1.
+    ToolRun finish();
+
+private:
+    juce::File out, err;
+    int pid = -1;
+};
+
+// Runs the built fretlark-render in the folder with its standard output and
+// error on a terminal of their own, as a user at a terminal sees them, and
+// returns all that appeared there as `out`.
+ToolRun runRendererOnTerminal (const juce::File& folder, const std::vector<std::string>& arguments);
 
 // Plays a phrase description (as examples/phrase.txt has it) on the plucked string.
 juce::AudioBuffer<float> pluckedPhrase (const juce::String& phrase, double sampleRate);
@@ -40,6 +73,13 @@ juce::int64 wavDataStart (const juce::File& file);
 
 // Rewrites the size in a WAV file's data chunk header, leaving all else.
 void setWavDataSize (const juce::File& file, juce::uint32 bytes);
+
+// Rewrites the size in a WAV file's RIFF header, leaving all else.
+void setWavRiffSize (const juce::File& file, juce::uint32 bytes);
+
+// A WAV file of the given format tag and sample size with `dataBytes` bytes
+// of zeros as its samples, as other tools write encodings we do not read.
+void writeWavOfEncoding (const juce::File& file, int formatTag, int bitsPerSample, int dataBytes);
 
 // Cuts a file to its first `bytes` bytes in place, as a broken copy would.
 void truncateFile (const juce::File& file, juce::int64 bytes);

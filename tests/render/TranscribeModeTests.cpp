@@ -94,7 +94,8 @@ TEST (TranscribeMode, TheSynthPlaysTheNotesOverTheGuitarAsMixSays)
         << "the synth's second note should rise within 15 ms of its pick";
 }
 
-TEST (TranscribeMode, IsRefusedWithMidiInputAndWhenItFindsNothing)
+// A transcription that finds nothing is a render without MIDI (NoMidiTests).
+TEST (TranscribeMode, IsRefusedWithMidiInput)
 {
     ScratchFolder scratch;
     juce::AudioBuffer<float> silence (1, 48000);
@@ -104,10 +105,6 @@ TEST (TranscribeMode, IsRefusedWithMidiInputAndWhenItFindsNothing)
     const auto withMidi = runRenderer (scratch.folder, { "--midi-in", "notes.mid", "--transcribe" });
     EXPECT_EQ (withMidi.exitCode, 1);
     EXPECT_NE (withMidi.err.find ("--transcribe reads guitar recordings"), std::string::npos) << withMidi.err;
-
-    const auto nothing = runRenderer (scratch.folder, { "silence.wav", "--transcribe" });
-    EXPECT_EQ (nothing.exitCode, 1);
-    EXPECT_NE (nothing.err.find ("the transcription found no notes"), std::string::npos) << nothing.err;
 
     const auto twice = runRenderer (scratch.folder, { "silence.wav", "--transcribe", "--transcribe" });
     EXPECT_EQ (twice.exitCode, 1);

@@ -49,9 +49,10 @@ class Renderer:
             run = subprocess.run([self.tool, wav, *self.options, "--quiet", "--output", base], capture_output=True,
                                  text=True)
             if run.returncode != 0:
-                if "no MIDI was generated" in run.stderr:
-                    return []
                 raise RuntimeError(f"{self.tool} on {wav}: {run.stderr.strip()}")
+            # A render that finds no note writes its audio and no MIDI file.
+            if not os.path.exists(base + ".mid"):
+                return []
             return midi_notes(base + ".mid")
 
 

@@ -1,5 +1,6 @@
 #include "AudioFileInput.h"
 
+#include "AudioFileHeader.h"
 #include "InputFiles.h"
 
 #include <limits>
@@ -9,10 +10,14 @@ namespace fretlark::render
 // The file's stream as the framework's reader sees it, noting where the
 // reader last moved to and where a read first came back short: the readers
 // pad a short read with silence and say nothing.
+// It also shows the header's unset sizes as the sizes the file's end gives.
 class AudioFileInput::WatchedStream : public juce::InputStream
 {
 public:
-    explicit WatchedStream (const juce::File& file) : source (file) {}
+    WatchedStream (const juce::File& file, std::vector<HeaderPatch> headerPatches)
+        : source (file), patches (std::move (headerPatches))
+    {
+    }
 
     bool openedOk() const { return source.openedOk(); }
 
@@ -32,6 +37,8 @@ public:
         const auto got = source.read (destination, bytes);
         if (got < bytes && shortAt < 0)
             shortAt = start + juce::jmax (0, got);
+        for (const auto& patch : patches)
+            overlay (patch, start, static_cast<char*> (destination), got);
         return got;
     }
 
@@ -39,7 +46,15 @@ public:
     juce::int64 shortAt = -1; // the first byte that a read wanted and did not get
 
 private:
+    static void overlay (const HeaderPatch& patch, juce::int64 start, char* bytes, int count)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (const auto at = patch.at + i - start; at >= 0 && at < count)
+                bytes[at] = (char) ((patch.value >> (8 * i)) & 0xff);
+    }
+
     juce::FileInputStream source;
+    std::vector<HeaderPatch> patches;
 };
 
 namespace
@@ -76,8 +91,10 @@ bool AudioFileInput::open (const juce::File& file, juce::String& error)
         return false;
 
     path = file.getFullPathName();
+    const auto header = readAudioFileHeader (file);
+    const auto sizes = streamingSizes (header, file.getSize());
 
-    auto watched = std::make_unique<WatchedStream> (file);
+    auto watched = std::make_unique<WatchedStream> (file, sizes.patches);
     if (! watched->openedOk())
     {
         error = "cannot read " + path;
@@ -91,7 +108,13 @@ bool AudioFileInput::open (const juce::File& file, juce::String& error)
 
     if (reader == nullptr)
     {
-        error = path + " is not a WAV or AIFF audio file";
+        const auto encoding = unsupportedEncoding (header);
+        if (header.kind == AudioFileHeader::Kind::midi || file.hasFileExtension ("mid;midi"))
+            error = path + " is a MIDI file, not audio; to play its notes on the synth, give it after --midi-in";
+        else if (encoding.isNotEmpty())
+            error = path + ": " + encoding + "; Fretlark reads 8- to 32-bit PCM and 32-bit float WAV or AIFF";
+        else
+            error = path + " is not a WAV or AIFF audio file";
         return false;
     }
     if (reader->lengthInSamples <= 0)
@@ -112,7 +135,16 @@ bool AudioFileInput::open (const juce::File& file, juce::String& error)
 
     length = reader->lengthInSamples;
     bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
-    return checkDataFits (file, error);
+    outerSizeKnown = ! sizes.riffSizeUnset;
+    if (! checkDataFits (file, error))
+        return false;
+
+    if (! sizes.unset.isEmpty())
+        notices.insert (0,
+                        path + " has a streaming header (its " + sizes.unset.joinIntoString (" and ")
+                            + (sizes.unset.size() > 1 ? " sizes are" : " size is") + " left unset); rendering the "
+                            + secondsText (length, reader->sampleRate) + " of audio it holds");
+    return true;
 }
 
 juce::int64 AudioFileInput::dataStart()
@@ -141,8 +173,9 @@ bool AudioFileInput::checkDataFits (const juce::File& file, juce::String& error)
 
     // A file cut short has an outer chunk that runs past its end as well; a
     // data size beyond both the file and its own outer chunk is no length at
-    // all, and rendering it would make hours of silence.
-    if (declaredFileSize (file) < firstByte + length * bytesPerFrame)
+    // all, and rendering it would make hours of silence. An outer size left
+    // unset by a streaming writer tells neither.
+    if (outerSizeKnown && declaredFileSize (file) < firstByte + length * bytesPerFrame)
     {
         error = path + "'s header gives a data size beyond the file's end: it promises "
                 + secondsText (length, reader->sampleRate) + " of audio and the file holds "
@@ -163,8 +196,8 @@ bool AudioFileInput::checkDataFits (const juce::File& file, juce::String& error)
 void AudioFileInput::endAt (juce::int64 fileBytes, const juce::String& why)
 {
     const auto held = juce::jmax ((juce::int64) 0, (fileBytes - firstByte) / bytesPerFrame);
-    shortfall =
-        path + " ends early (" + why + "); rendering the " + secondsText (held, reader->sampleRate) + " it holds";
+    notices.add (path + " ends early (" + why + "); rendering the " + secondsText (held, reader->sampleRate)
+                 + " it holds");
     length = juce::jmin (length, held);
 }
 

@@ -16,8 +16,9 @@ public:
     ~AudioFileInput() override;
 
     // Opens and checks the file; false with a one-line reason. A file that
-    // was cut short (its header promises more audio than it holds) opens with
-    // a warning and is read to its real end.
+    // was cut short (its header promises more audio than it holds), or whose
+    // header a streaming writer left without its sizes, opens with a warning
+    // and is read to its real end.
     bool open (const juce::File& file, juce::String& error);
 
     double sampleRate() const;
@@ -25,8 +26,10 @@ public:
     juce::int64 expectedLength() const override { return length; }
     int read (juce::AudioBuffer<float>& block, int samples) override;
 
-    // Why the input is shorter than its header says, or empty when it is not.
-    const juce::String& warning() const { return shortfall; }
+    // What the user should know of how the file was read, on one line: a
+    // header without its sizes, or an input shorter than its header says.
+    // Empty when there is nothing to tell.
+    juce::String warning() const { return notices.joinIntoString ("; "); }
 
 private:
     class WatchedStream;
@@ -38,7 +41,9 @@ private:
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     WatchedStream* stream = nullptr; // owned by the reader
-    juce::String path, shortfall;
+    juce::String path;
+    juce::StringArray notices;
+    bool outerSizeKnown = true;
     juce::int64 length = 0, position = 0, firstByte = 0;
     int bytesPerFrame = 0;
 };

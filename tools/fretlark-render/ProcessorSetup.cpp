@@ -1,5 +1,6 @@
 #include "ProcessorSetup.h"
 
+#include "GeneratedNotes.h"
 #include "ParameterReference.h"
 
 #include <cmath>
@@ -120,6 +121,21 @@ bool applySetting (QuillonProcessor& processor,
 
     processor.set (*parameter, *value);
     return true;
+}
+
+juce::StringArray settingWarnings (const QuillonProcessor& processor)
+{
+    const auto whole = [&processor] (Parameter parameter)
+    { return juce::roundToInt (processor.parameters.getRawParameterValue (QuillonProcessor::id (parameter))->load()); };
+    const auto named = [] (int note) { return juce::String (note) + " (" + noteName (note) + ")"; };
+
+    juce::StringArray warnings;
+    const auto lowest = whole (QuillonProcessor::lowest), highest = whole (QuillonProcessor::highest);
+    if (lowest >= highest)
+        warnings.add ("lowest " + named (lowest) + " is not below highest " + named (highest)
+                      + ", so Fretlark tracks only " + noteName (lowest) + " and " + noteName (lowest + 1)
+                      + "; set highest above lowest");
+    return warnings;
 }
 
 bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, juce::String& error)

@@ -12,6 +12,11 @@ namespace fretlark::render
 // that is generated. False with a one-line reason, changing nothing more.
 bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, juce::String& error);
 
+// What the settings, as the processor holds them once set up, do that the
+// user is unlikely to mean: a lowest note at or above the highest, which the
+// tracker reads as a range of just the lowest and the note above it.
+juce::StringArray settingWarnings (const QuillonProcessor& processor);
+
 // Sets one parameter from its identifier and a value as text, checked against
 // the parameter's own range and choices.
 bool applySetting (QuillonProcessor& processor,

@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,7 +14,8 @@ constexpr double shortestShownSeconds = 5.0;
 constexpr int barWidth = 40;
 } // namespace
 
-Progress::Progress (double inputSeconds) : shown (inputSeconds > shortestShownSeconds && isatty (fileno (stderr)) != 0)
+Progress::Progress (const char* whatIsDone, double inputSeconds)
+    : action (whatIsDone), shown (inputSeconds > shortestShownSeconds && isatty (fileno (stderr)) != 0)
 {
 }
 
@@ -25,14 +27,14 @@ Progress::~Progress()
 
 void Progress::update (double fractionDone)
 {
-    const auto percent = (int) (fractionDone * 100.0);
+    const auto percent = std::clamp ((int) (fractionDone * 100.0), 0, 100);
     if (! shown || percent == drawnPercent)
         return;
 
     drawnPercent = percent;
     const auto filled = percent * barWidth / 100;
     const auto bar = std::string ((size_t) filled, '#') + std::string ((size_t) (barWidth - filled), '.');
-    std::fprintf (stderr, "\rRendering [%s] %3d%%", bar.c_str(), percent);
+    std::fprintf (stderr, "\r%s [%s] %3d%%", action, bar.c_str(), percent);
     std::fflush (stderr);
 }
 } // namespace fretlark::render

@@ -3,6 +3,7 @@
 #include "AudioFileInput.h"
 #include "FactorySounds.h"
 #include "InputFiles.h"
+#include "Interruption.h"
 #include "NoMidiReason.h"
 #include "OutputFiles.h"
 #include "Picture.h"
@@ -74,6 +75,39 @@ juce::String settingsDescription (const RenderOptions& options)
     return parts.joinIntoString (", ");
 }
 
+// "2.0 s", "12 min 5 s", "10 h 0 min 3 s".
+juce::String durationText (double seconds)
+{
+    if (seconds < 60.0)
+        return juce::String (seconds, 1) + " s";
+    const auto whole = (juce::int64) std::ceil (seconds);
+    const auto minutes = juce::String ((whole / 60) % 60) + " min " + juce::String (whole % 60) + " s";
+    return whole < 3600 ? minutes : juce::String (whole / 3600) + " h " + minutes;
+}
+
+constexpr double longMidiOutputSeconds = 3600.0;
+
+// A MIDI file's last event sets how long its output runs, and one stray
+// event hours in would quietly make gigabytes of silence.
+void tellLength (const juce::String& inputName,
+                 double eventsEnd,
+                 juce::int64 samples,
+                 double sampleRate,
+                 const Messages& messages,
+                 bool alone)
+{
+    const auto seconds = (double) samples / sampleRate;
+    const auto size = juce::File::descriptionOfSizeInBytes (samples * 3 + 44);
+    if (alone)
+        messages.note ("Rendering " + inputName + ": " + durationText (seconds) + " of audio at "
+                       + juce::String (sampleRate, 0) + " Hz (" + size + " of WAV)\n");
+    if (seconds > longMidiOutputSeconds)
+        messages.warning (inputName + "'s last event is at " + durationText (eventsEnd) + ", so its output runs "
+                              + durationText (seconds) + " (" + size
+                              + "); if that event is a stray one, stop with Ctrl-C and remove it",
+                          alone ? juce::String() : inputName);
+}
+
 // The input, opened: a streamed audio file, or the silence that a MIDI file's
 // notes play over, with those notes.
 struct OpenedInput
@@ -105,9 +139,14 @@ bool openInput (const RenderOptions& options, const juce::File& file, OpenedInpu
     return true;
 }
 
-bool render (const RenderOptions& options, const FileTargets& targets, bool showProgress, FileOutcome& outcome)
+bool render (const RenderOptions& options,
+             const FileTargets& targets,
+             const Messages& messages,
+             bool alone,
+             FileOutcome& outcome)
 {
     auto& error = outcome.error;
+    const auto inputName = targets.input.getFileName();
     const auto wavFile = targets.outputBase.withFileExtension ("wav");
     const auto midiFile = targets.outputBase.withFileExtension ("mid");
 
@@ -132,29 +171,53 @@ bool render (const RenderOptions& options, const FileTargets& targets, bool show
     OpenedInput input;
     if (! openInput (options, targets.input, input, error))
         return false;
-    if (options.transcribe && ! transcribeRecording (*processor, targets.input, options.blockSize, input.incoming, error))
-        return false;
+    if (options.transcribe)
+    {
+        Progress progress ("Transcribing", alone ? (double) input.blocks->expectedLength() / input.sampleRate : 0.0);
+        if (! transcribeRecording (
+                *processor,
+                targets.input,
+                options.blockSize,
+                [&progress] (double done) { progress.update (done); },
+                input.incoming,
+                error))
+            return false;
+    }
 
     const auto tailSeconds = options.tailSeconds.value_or (releaseTailSeconds (*processor));
     const auto tailSamples = (juce::int64) std::ceil (tailSeconds * input.sampleRate);
+    if (options.midiInput)
+        tellLength (inputName,
+                    input.incoming.getEndTime(),
+                    input.blocks->expectedLength() + tailSamples,
+                    input.sampleRate,
+                    messages,
+                    alone);
 
     WavStream wav;
-    if (! wav.open (outputs.temporaryFor (wavFile), input.sampleRate, input.blocks->numChannels(), error))
+    if (! wav.open (outputs.temporaryFor (wavFile), wavFile, input.sampleRate, input.blocks->numChannels(), error))
         return false;
 
     // The picture shows the guitar that went in, or for a MIDI input the synth that came out.
     const auto drawn = targets.picture != juce::File();
     WaveformOverview overview (input.blocks->expectedLength() + tailSamples);
+    ChannelPeaks inputPeaks;
 
     const auto eachBlock =
         [&] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, juce::String& blockError)
     {
+        if (interrupted())
+        {
+            blockError = "interrupted";
+            return false;
+        }
         if (processor->takeFull.load())
         {
             blockError = "the generated MIDI outgrew the take's " + juce::String (QuillonProcessor::maxTakeEvents)
                          + " events; render the input in shorter pieces";
             return false;
         }
+        inputPeaks.add (in);
         if (drawn)
             overview.add (options.midiInput ? out : in);
         return wav.write (out, blockError);
@@ -162,7 +225,7 @@ bool render (const RenderOptions& options, const FileTargets& targets, bool show
 
     StreamedRendering rendering;
     {
-        Progress progress (showProgress ? (double) input.blocks->expectedLength() / input.sampleRate : 0.0);
+        Progress progress ("Rendering", alone ? (double) input.blocks->expectedLength() / input.sampleRate : 0.0);
         if (! renderBlocks (
                 *processor,
                 *input.blocks,
@@ -179,29 +242,35 @@ bool render (const RenderOptions& options, const FileTargets& targets, bool show
     if (! wav.finish (error))
         return false;
 
-    if (processor->takeCount.load() == 0)
-    {
-        const auto source = options.midiInput  ? NoteSource::midiFile
-                            : options.transcribe ? NoteSource::transcribed
-                                                 : NoteSource::tracked;
-        error = noMidiReason (*processor, targets.input.getFileName(), source);
-        return false;
-    }
-
-    if (! processor->exportMidi (outputs.temporaryFor (midiFile), error))
-    {
-        error = "cannot write " + midiFile.getFullPathName() + ": " + error;
-        return false;
-    }
-
     auto& facts = outcome.facts;
-    facts.input = targets.input.getFileName();
+    facts.input = inputName;
     facts.settings = settingsDescription (options);
     facts.inputSeconds = (double) rendering.inputSamples / input.sampleRate;
     facts.renderedSeconds = (double) rendering.renderedSamples / input.sampleRate;
     facts.secondsTaken = rendering.secondsTaken;
     facts.written.add (wavFile.getFullPathName());
-    facts.written.add (midiFile.getFullPathName());
+
+    // Without a note there is no take to export; the audio is still the render.
+    juce::String noMidi;
+    if (processor->takeCount.load() == 0)
+    {
+        const auto source = options.midiInput    ? NoteSource::midiFile
+                            : options.transcribe ? NoteSource::transcribed
+                                                 : NoteSource::tracked;
+        noMidi = noMidiReason (*processor, inputName, source, inputPeaks) + "; no MIDI file was written"
+                 + (midiFile.existsAsFile() ? " (the older " + midiFile.getFileName() + " is left as it was)"
+                                            : juce::String());
+        outputs.drop (midiFile);
+    }
+    else
+    {
+        if (! processor->exportMidi (outputs.temporaryFor (midiFile), error))
+        {
+            error = cannotWrite (midiFile, error);
+            return false;
+        }
+        facts.written.add (midiFile.getFullPathName());
+    }
 
     const auto bendRange = (int) parameterValue (*processor, QuillonProcessor::bendRange);
     outcome.generated = collectNotes (rendering.generated, facts.renderedSeconds, bendRange);
@@ -222,33 +291,41 @@ bool render (const RenderOptions& options, const FileTargets& targets, bool show
             const std::scoped_lock hold (frameworkLock());
             image = drawPicture (content);
         }
-        if (! writePng (image, outputs.temporaryFor (targets.picture), error))
+        if (! writePng (image, outputs.temporaryFor (targets.picture), targets.picture, error))
             return false;
         facts.written.add (targets.picture.getFullPathName());
     }
 
+    if (interrupted())
+    {
+        error = "interrupted";
+        return false;
+    }
     if (! outputs.commit (error))
         return false;
 
     // Known only now that the input has been read to its end.
-    if (input.audioFile != nullptr)
-        outcome.warning = input.audioFile->warning();
+    if (input.audioFile != nullptr && input.audioFile->warning().isNotEmpty())
+        outcome.warnings.add (input.audioFile->warning());
+    if (noMidi.isNotEmpty())
+        outcome.warnings.add (noMidi);
     return true;
 }
 } // namespace
 
-FileOutcome renderFile (const RenderOptions& options, const FileTargets& targets, bool showProgress)
+FileOutcome renderFile (const RenderOptions& options, const FileTargets& targets, const Messages& messages, bool alone)
 {
     FileOutcome outcome;
     try
     {
-        outcome.succeeded = render (options, targets, showProgress, outcome);
+        outcome.succeeded = render (options, targets, messages, alone, outcome);
     }
     catch (const std::bad_alloc&)
     {
         outcome.succeeded = false;
         outcome.error = "not enough memory to render " + targets.input.getFullPathName();
     }
+    outcome.interrupted = ! outcome.succeeded && interrupted();
     return outcome;
 }
 } // namespace fretlark::render

@@ -25,6 +25,9 @@ bool wholeNumber (const juce::String& text, double minimum, double maximum, int&
     return true;
 }
 
+// Every argument that starts with a dash is an option, except a lone "-".
+bool isOption (const juce::String& argument) { return argument.startsWith ("-") && argument != "-"; }
+
 // The file given on the command line, taken relative to the current folder.
 juce::File fileArgument (const juce::String& path)
 {
@@ -96,6 +99,7 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
     bool pictures = false;
     juce::StringArray inputs;
     bool rateGiven = false;
+    bool outputIsFolder = false;
     std::set<juce::String> given;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -104,7 +108,7 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
 
         // Only --set adds up; any other option given twice is a slip, and
         // which of the two was meant cannot be told.
-        if (argument.startsWith ("-") && argument != "-" && argument != "--set")
+        if (isOption (argument) && argument != "--set")
         {
             const auto name = argument == "-o" ? juce::String ("--output") : argument == "-h" ? "--help" : argument;
             if (! given.insert (name).second)
@@ -131,6 +135,10 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         {
             options.showHelp = true;
         }
+        else if (argument == "--version")
+        {
+            options.showVersion = true;
+        }
         else if (argument == "--parameters")
         {
             options.listParameters = true;
@@ -152,6 +160,7 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
             if (! value (text))
                 return false;
             output = fileArgument (text);
+            outputIsFolder = text.endsWithChar ('/') || output->isDirectory();
         }
         else if (argument == "--picture")
         {
@@ -248,10 +257,11 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         }
         else if (argument == "--midi-in")
         {
-            if (! value (text))
-                return false;
+            // It names its file, or, followed by another option or by nothing,
+            // only says that the inputs given elsewhere are MIDI files.
             options.midiInput = true;
-            inputs.add (text);
+            if (i + 1 < arguments.size() && ! isOption (arguments[i + 1]))
+                inputs.add (arguments[++i]);
         }
         else if (argument == "--rate")
         {
@@ -266,7 +276,7 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
             options.midiSampleRate = (double) rate;
             rateGiven = true;
         }
-        else if (argument.startsWith ("-") && argument != "-")
+        else if (isOption (argument))
         {
             error = "unknown option '" + argument + "' (see --help)";
             return false;
@@ -283,7 +293,7 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         return false;
     }
 
-    if (options.showHelp || options.listParameters)
+    if (options.showHelp || options.showVersion || options.listParameters)
         return true;
 
     if (inputs.isEmpty())
@@ -312,8 +322,12 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
             return false;
         }
 
+        // An output that names a folder takes the outputs inside it, named as
+        // several inputs' outputs are.
         const auto input = fileArgument (inputs[0]);
-        const auto base = output.has_value() ? withoutOutputExtension (*output) : defaultBase (input, {});
+        const auto base = ! output.has_value() ? defaultBase (input, {})
+                          : outputIsFolder     ? defaultBase (input, *output)
+                                               : withoutOutputExtension (*output);
         options.files.push_back ({ input, base, pictures ? base.withFileExtension ("png") : picture });
         return true;
     }
@@ -351,8 +365,10 @@ juce::String helpText()
            "\n"
            "Options:\n"
            "  -o, --output BASE       write BASE.wav and BASE.mid (default: the input's name\n"
-           "                          plus \"-fretlark\", in the current folder); with several\n"
-           "                          inputs, the existing folder for each input's outputs\n"
+           "                          plus \"-fretlark\", in the current folder); an existing\n"
+           "                          folder, or a name ending in /, takes them inside it as\n"
+           "                          NAME-fretlark.wav and .mid, and must be given with\n"
+           "                          several inputs\n"
            "  --picture FILE.png      also draw the input waveform and the generated notes\n"
            "  --pictures              draw each input's picture as BASE.png\n"
            "  --sound NAME|NUMBER     start from a factory sound:\n"
@@ -369,7 +385,7 @@ juce::String helpText()
              "                          release rings out (default: long enough for the\n"
              "                          release at the current settings, at least 2 s;\n"
              "                          --tail 0 ends the output with the input)\n"
-             "  --midi-in FILE.mid      play MIDI files' notes on the synth instead of\n"
+             "  --midi-in [FILE.mid]    play MIDI files' notes on the synth instead of\n"
              "                          tracking audio; every input is then a MIDI file\n"
              "  --rate HZ               the output sample rate with --midi-in (default 48000)\n"
              "  --transcribe            find the notes offline, with the whole recording at\n"
@@ -377,14 +393,18 @@ juce::String helpText()
              "                          steady part; then the synth plays them (MIDI-input\n"
              "                          mode) over the guitar as mix says\n"
              "  --jobs N                inputs rendered at once (default: one per core)\n"
-             "  --quiet                 leave out the table of notes\n"
+             "  --quiet                 print only warnings and errors\n"
              "  --parameters            list every parameter with its range and default;\n"
              "                          with --markdown as a Markdown table\n"
+             "  --version               print the version\n"
              "  -h, --help              show this text\n"
              "\n"
              "Each option is given once, except --set. The MIDI file holds the notes at the\n"
              "free-running tempo (--set tempo=BPM, default 120). A file's outputs appear only\n"
              "when all of them have been written; on any error that file writes nothing.\n"
-             "The exit status is 1 when any input failed.\n";
+             "A render that generates no MIDI writes its audio (and picture), says why, and\n"
+             "counts as done. Ctrl-C stops the run: files already finished stay, a file\n"
+             "being rendered leaves nothing. The exit status is 1 when any input failed, 130\n"
+             "when interrupted.\n";
 }
 } // namespace fretlark::render

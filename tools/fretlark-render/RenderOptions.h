@@ -30,8 +30,9 @@ struct RenderOptions
     double midiSampleRate = 48000.0; // the output rate in MIDI-input mode
     std::optional<double> tailSeconds; // how long the output runs past the input's end
     int jobs = 0; // files rendered at once; 0 is one per core
-    bool quiet = false; // no note table
+    bool quiet = false; // only warnings and errors
     bool showHelp = false;
+    bool showVersion = false;
     bool listParameters = false;
     bool markdown = false; // the parameter list as a Markdown table
 };

@@ -1,6 +1,7 @@
 #include "TranscribedInput.h"
 
 #include "AudioFileInput.h"
+#include "Interruption.h"
 
 namespace fretlark::render
 {
@@ -22,6 +23,7 @@ transcription::Settings settingsOf (const quillon::Engine::Controls& controls)
 bool transcribeRecording (const QuillonProcessor& processor,
                           const juce::File& file,
                           int blockSize,
+                          const std::function<void (double fractionDone)>& progress,
                           juce::MidiMessageSequence& notes,
                           juce::String& error)
 {
@@ -35,8 +37,14 @@ bool transcribeRecording (const QuillonProcessor& processor,
     const auto channels = input.numChannels();
     juce::AudioBuffer<float> block (channels, blockSize);
     std::vector<float> tracked ((size_t) blockSize);
-    for (;;)
+    const auto expected = (double) juce::jmax ((juce::int64) 1, input.expectedLength());
+    for (juce::int64 done = 0;;)
     {
+        if (interrupted())
+        {
+            error = "interrupted";
+            return false;
+        }
         const auto samples = input.read (block, blockSize);
         if (samples <= 0)
             break;
@@ -49,6 +57,9 @@ bool transcribeRecording (const QuillonProcessor& processor,
             tracked[(size_t) n] = std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, guitar * controls.inputGain) : 0.0f;
         }
         transcriber.push (tracked.data(), samples);
+        done += samples;
+        if (progress)
+            progress ((double) done / expected);
     }
 
     notes = midiForNotes (transcriber.finish(), input.sampleRate(), controls.bends);
