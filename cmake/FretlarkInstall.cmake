@@ -33,6 +33,17 @@ install(FILES "${CMAKE_SOURCE_DIR}/resources/fretlarkIcon.png"
     DESTINATION "\${FRETLARK_INSTALL_ICON_DIR}"
     RENAME "${FRETLARK_APP_ID}.png")
 
+# The licence and the third-party notices go with the plug-ins: into the
+# documentation folder, and into each bundle, which is often copied alone.
+set(fretlark_notices "${CMAKE_SOURCE_DIR}/LICENSE" "${CMAKE_SOURCE_DIR}/docs/THIRD-PARTY-NOTICES.md")
+foreach(destination
+        "\${FRETLARK_INSTALL_DOC_DIR}"
+        "\${FRETLARK_INSTALL_VST3_DIR}/${FRETLARK_PRODUCT}.vst3/Contents/Resources"
+        "\${FRETLARK_INSTALL_LV2_DIR}/${FRETLARK_PRODUCT}.lv2")
+    install(FILES ${fretlark_notices} DESTINATION "${destination}")
+    install(DIRECTORY "${CMAKE_SOURCE_DIR}/docs/licenses" DESTINATION "${destination}")
+endforeach()
+
 # Removes what the last install from this build folder put in place (its
 # install_manifest.txt), with the bundle and preset folders it made.
 add_custom_target(uninstall
@@ -40,6 +51,7 @@ add_custom_target(uninstall
         "-DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt"
         "-DPRODUCT=${FRETLARK_PRODUCT}"
         "-DVENDOR=${FRETLARK_VENDOR}"
+        "-DDOC_FOLDER=${FRETLARK_DOC_FOLDER}"
         -P "${CMAKE_CURRENT_LIST_DIR}/FretlarkUninstall.cmake"
     COMMENT "Removing the files that the last install put in place"
     VERBATIM)

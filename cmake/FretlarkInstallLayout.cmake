@@ -8,6 +8,7 @@
 #   FRETLARK_INSTALL_APPLICATIONS_DIR desktop entries
 #   FRETLARK_INSTALL_ICON_DIR         the 256 x 256 application icon
 #   FRETLARK_INSTALL_VST3_PRESET_DIR  the vendor's VST3 presets for the plug-in
+#   FRETLARK_INSTALL_DOC_DIR          the licence and the third-party notices
 #
 # With no prefix given, neither when configuring nor to `cmake --install
 # --prefix`, everything goes to the user's own folders, found from HOME when
@@ -42,6 +43,7 @@ endif()
 set(FRETLARK_VENDOR "Brindlecot Audio")
 set(FRETLARK_PRODUCT "Fretlark")
 set(FRETLARK_APP_ID "audio.brindlecot.fretlark")
+set(FRETLARK_DOC_FOLDER "fretlark")
 
 # `cmake --install --prefix` hands the install script its prefix as a cache
 # entry; without it, the script sets a plain variable to the configured prefix.
@@ -67,4 +69,5 @@ install(CODE "
     endif()
     set(FRETLARK_INSTALL_APPLICATIONS_DIR \"\${fretlark_share}/applications\")
     set(FRETLARK_INSTALL_ICON_DIR \"\${fretlark_share}/icons/hicolor/256x256/apps\")
+    set(FRETLARK_INSTALL_DOC_DIR \"\${fretlark_share}/doc/${FRETLARK_DOC_FOLDER}\")
 ")

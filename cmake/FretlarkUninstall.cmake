@@ -1,13 +1,14 @@
 # Removes the files listed in an install manifest, then the folders that only
 # the install made and that are now empty: the plug-in bundles with what is
-# inside them, and the vendor's preset folders. Other folders (~/.vst3, bin,
-# share/applications, ...) stay, as they may hold other programs' files. As
-# for the install, a DESTDIR in the environment goes before every path.
+# inside them, the vendor's preset folders and our documentation folder.
+# Other folders (~/.vst3, bin, share/applications, ...) stay, as they may hold
+# other programs' files. As for the install, a DESTDIR in the environment goes
+# before every path.
 #
 #   cmake -DMANIFEST=build/install_manifest.txt -DPRODUCT=Fretlark \
-#         -DVENDOR="Brindlecot Audio" -P cmake/FretlarkUninstall.cmake
+#         -DVENDOR="Brindlecot Audio" -DDOC_FOLDER=fretlark -P cmake/FretlarkUninstall.cmake
 
-foreach(required MANIFEST PRODUCT VENDOR)
+foreach(required MANIFEST PRODUCT VENDOR DOC_FOLDER)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "FretlarkUninstall.cmake needs -D${required}=...")
     endif()
@@ -26,7 +27,8 @@ foreach(file IN LISTS files)
     endif()
 
     get_filename_component(folder "${file}" DIRECTORY)
-    while(folder MATCHES "/${PRODUCT}\\.(vst3|lv2)(/|$)" OR folder MATCHES "/presets/${VENDOR}(/${PRODUCT})?$")
+    while(folder MATCHES "/${PRODUCT}\\.(vst3|lv2)(/|$)" OR folder MATCHES "/presets/${VENDOR}(/${PRODUCT})?$"
+          OR folder MATCHES "/share/doc/${DOC_FOLDER}(/|$)")
         list(APPEND folders "${folder}")
         get_filename_component(folder "${folder}" DIRECTORY)
     endwhile()

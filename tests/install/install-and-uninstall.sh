@@ -3,8 +3,9 @@
 # with no prefix, into the user's folders under HOME; with --prefix, into the
 # system layout under it; with --prefix and DESTDIR, as a package is staged.
 # Each time every product must land where hosts and desktops look, the desktop
-# entry must be valid and start the installed standalone, nothing may land
-# elsewhere, and the uninstall must remove all of it and nothing else.
+# entry must be valid and start the installed standalone, the licence and the
+# third-party notices must come with the plug-ins, nothing may land elsewhere,
+# and the uninstall must remove all of it and nothing else.
 set -euo pipefail
 
 build="$1"
@@ -12,6 +13,8 @@ uninstall_script="$2"
 product="$3"
 vendor="$4"
 app_id="$5"
+doc_folder="$6"
+source="$7"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-install.XXXXXX")"
 manifest="$build/install_manifest.txt"
@@ -89,6 +92,23 @@ for entry in "${ways[@]}"; do
             || fail "$(basename "$preset") is not in $presets/$vendor/$product"
     done
 
+    # The licence and the notices, as the repository has them, in the
+    # documentation folder and in each bundle.
+    notices=(LICENSE THIRD-PARTY-NOTICES.md)
+    for text in "$source"/docs/licenses/*; do
+        notices+=("licenses/$(basename "$text")")
+    done
+    for folder in "$share/doc/$doc_folder" "$vst3/$product.vst3/Contents/Resources" "$lv2/$product.lv2"; do
+        for notice in "${notices[@]}"; do
+            original="$source/$notice"
+            [[ "$notice" == THIRD-PARTY-NOTICES.md || "$notice" == licenses/* ]] && original="$source/docs/$notice"
+            cmp -s "$original" "$root/$folder/$notice" || fail "$folder/$notice is missing or differs from the repository's"
+        done
+    done
+    grep -q "GNU AFFERO GENERAL PUBLIC LICENSE" "$root/$share/doc/$doc_folder/LICENSE" \
+        || fail "the installed LICENSE is not the AGPL"
+    LV2_PATH="$root/$lv2" lv2ls | grep -q "^urn:brindlecot:fretlark$" || fail "lv2ls does not find the bundle with its notices"
+
     desktop="$root/$share/applications/$app_id.desktop"
     if [[ -f "$desktop" ]]; then
         desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the desktop entry"
@@ -104,12 +124,12 @@ for entry in "${ways[@]}"; do
     done <"$manifest"
     echo "$way: $(grep -c '' "$manifest") files under $root"
 
-    DESTDIR="$destdir" cmake "-DMANIFEST=$manifest" "-DPRODUCT=$product" "-DVENDOR=$vendor" -P "$uninstall_script" \
-        >"$here/uninstall.log"
+    DESTDIR="$destdir" cmake "-DMANIFEST=$manifest" "-DPRODUCT=$product" "-DVENDOR=$vendor" \
+        "-DDOC_FOLDER=$doc_folder" -P "$uninstall_script" >"$here/uninstall.log"
     left="$(find "$here" -type f ! -name '*.log' ! -path "$here/home/.vst3/Other.vst3/keep")"
     [[ -z "$left" ]] || fail "the uninstall left files behind: $left"
-    for bundle in "$vst3/$product.vst3" "$lv2/$product.lv2"; do
-        [[ ! -e "$root/$bundle" ]] || fail "the uninstall left the folder $bundle"
+    for made in "$vst3/$product.vst3" "$lv2/$product.lv2" "$share/doc/$doc_folder"; do
+        [[ ! -e "$root/$made" ]] || fail "the uninstall left the folder $made"
     done
     [[ -f "$here/home/.vst3/Other.vst3/keep" ]] || fail "the uninstall removed another vendor's plug-in"
 done
