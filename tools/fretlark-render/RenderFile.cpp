@@ -97,7 +97,7 @@ void tellLength (const juce::String& inputName,
                  bool alone)
 {
     const auto seconds = (double) samples / sampleRate;
-    const auto size = juce::File::descriptionOfSizeInBytes (samples * 3 + 44);
+    const auto size = juce::File::descriptionOfSizeInBytes (samples * 3 + 44); // mono 24-bit, as a MIDI input renders
     if (alone)
         messages.note ("Rendering " + inputName + ": " + durationText (seconds) + " of audio at "
                        + juce::String (sampleRate, 0) + " Hz (" + size + " of WAV)\n");
