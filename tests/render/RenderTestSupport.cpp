@@ -158,6 +158,10 @@ ToolRun RunningRenderer::finish()
 ToolRun runRendererOnTerminal (const juce::File& folder, const std::vector<std::string>& arguments)
 {
     ToolRun run;
+    // Made before the fork: the child of a process with threads may only exec.
+    std::vector<std::string> shell{ "/bin/sh", "-c", rendererCommand (folder, arguments) };
+    auto pointers = argumentPointers (shell);
+
     int terminal = -1;
     const auto child = forkpty (&terminal, nullptr, nullptr, nullptr);
     if (child < 0)
@@ -167,8 +171,6 @@ ToolRun runRendererOnTerminal (const juce::File& folder, const std::vector<std::
     }
     if (child == 0)
     {
-        std::vector<std::string> shell{ "/bin/sh", "-c", rendererCommand (folder, arguments) };
-        auto pointers = argumentPointers (shell);
         execv ("/bin/sh", pointers.data());
         _exit (127);
     }
