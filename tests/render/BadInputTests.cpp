@@ -51,6 +51,7 @@ const BadInput badInputs[] = {
     { "a 64-bit float WAV", { "double.wav" }, "double.wav: 64-bit float WAV is not supported" },
     { "a mu-law WAV", { "mulaw.wav" }, "mulaw.wav: \xc2\xb5-law WAV is not supported" },
     { "an ADPCM WAV", { "adpcm.wav" }, "adpcm.wav: ADPCM (IMA) WAV is not supported" },
+    { "a mu-law AIFF-C", { "mulaw.aiff" }, "mulaw.aiff: \xc2\xb5-law AIFF-C is not supported" },
     { "a MIDI file given as audio",
       { "controllers.mid" },
       "controllers.mid is a MIDI file, not audio; to play its notes on the synth, give it after --midi-in" },
@@ -84,6 +85,27 @@ protected:
         writeWavOfEncoding (scratch.file ("double.wav"), 3, 64, 8000);
         writeWavOfEncoding (scratch.file ("mulaw.wav"), 7, 8, 8000);
         writeWavOfEncoding (scratch.file ("adpcm.wav"), 0x11, 4, 8000);
+
+        {
+            // An AIFF-C header whose COMM chunk names the compression, over 8000 bytes.
+            juce::FileOutputStream aifc (scratch.file ("mulaw.aiff"));
+            aifc.write ("FORM", 4);
+            aifc.writeIntBigEndian (4 + 8 + 24 + 8 + 8 + 8000);
+            aifc.write ("AIFCCOMM", 8);
+            aifc.writeIntBigEndian (24);
+            aifc.writeShortBigEndian (1); // channels
+            aifc.writeIntBigEndian (8000); // frames
+            aifc.writeShortBigEndian (16); // bits, as decoded
+            const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+            aifc.write (rate48k, 10);
+            aifc.write ("ulaw", 4);
+            aifc.writeShortBigEndian (0); // an empty compression name, padded
+            aifc.write ("SSND", 4);
+            aifc.writeIntBigEndian (8 + 8000);
+            aifc.writeIntBigEndian (0);
+            aifc.writeIntBigEndian (0);
+            aifc.writeRepeatedByte (0, 8000);
+        }
 
         scratch.file ("empty.wav").create();
         scratch.file ("text.wav").replaceWithText ("Not a sound in here.\n");
