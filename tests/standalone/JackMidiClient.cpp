@@ -13,8 +13,8 @@
 #include <vector>
 
 // A JACK client that checks another client's MIDI ports. "tracks" plays a sine
-// into the target's audio inputs and records its MIDI output: the notes of the
-// sine must come out, and end. "echoes" plays notes into the target's MIDI
+// into the target's audio inputs and records its MIDI output: the sine's note
+// must come out, sound through it, and end. "echoes" plays notes into its MIDI
 // input, at offsets all over the period, and records its MIDI output: a target
 // in MIDI-input mode must send each note back with one and the same delay,
 // which it only does when both ports keep every event at its sample.
@@ -49,7 +49,16 @@ struct Session
     std::atomic<jack_nframes_t> largestPeriod{ 0 };
     std::atomic<bool> running{ false };
     std::atomic<size_t> position{ 0 };
+    std::atomic<int> xruns{ 0 };
 };
+
+int xrun (void* argument)
+{
+    auto& session = *static_cast<Session*> (argument);
+    if (session.running.load (std::memory_order_acquire))
+        session.xruns.fetch_add (1, std::memory_order_relaxed);
+    return 0;
+}
 
 int process (jack_nframes_t frames, void* argument)
 {
@@ -131,8 +140,9 @@ std::vector<Event> notesOnly (const std::vector<Event>& events)
     return notes;
 }
 
-// The sine's MIDI note must start soon after the sine, be the only note, and
-// end within a second of the sine's end.
+// The sine's MIDI note must start soon after the sine and sound for most of
+// it; every note must end, within a second of the sine's end. Short notes
+// beside it are no fault here: the sine starts with a click.
 bool checkTracked (const std::vector<Event>& notes, const Session& session)
 {
     const auto expected = (int) std::lround (69.0 + 12.0 * std::log2 (session.frequency / 440.0));
@@ -155,21 +165,38 @@ bool checkTracked (const std::vector<Event>& notes, const Session& session)
         fail ("the first note-on came " + std::to_string (seconds (notes.front().frame))
               + " s after the sine started, not within 0.25 s");
 
+    // How long the sine's note sounds in all, from each note-on to its end.
     auto sounding = -1;
+    size_t soundingSince = 0, expectedFrames = 0;
+    const auto end = [&] (size_t frame)
+    {
+        if (sounding == expected)
+            expectedFrames += frame - soundingSince;
+        sounding = -1;
+    };
     for (const auto& note : notes)
     {
-        if (note.number != expected)
-            fail ("MIDI note " + std::to_string (note.number) + " came out for a sine of note "
-                  + std::to_string (expected));
         if (note.isNoteOn())
+        {
+            end (note.frame);
             sounding = note.number;
+            soundingSince = note.frame;
+        }
         else if (note.number == sounding)
-            sounding = -1;
+        {
+            end (note.frame);
+        }
     }
+
+    const auto sineFrames = session.sineEnd - session.sineStart;
     if (sounding >= 0)
-        fail ("the note was not ended on the MIDI output");
+        fail ("note " + std::to_string (sounding) + " was not ended on the MIDI output");
     else if (seconds (notes.back().frame) > seconds (session.sineEnd) + 1.0)
-        fail ("the note ended more than a second after the sine");
+        fail ("the last note ended more than a second after the sine");
+    if (expectedFrames < sineFrames * 3 / 4)
+        fail ("the sine's note " + std::to_string (expected) + " sounded for "
+              + std::to_string ((double) expectedFrames / session.sampleRate) + " s of the sine's "
+              + std::to_string ((double) sineFrames / session.sampleRate) + " s");
     return ok;
 }
 
@@ -208,24 +235,23 @@ bool checkEchoed (const std::vector<Event>& notes, const Session& session)
     }
     return ok;
 }
-} // namespace
 
-int main (int argc, char** argv)
+enum class Outcome
 {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (! ((mode == "tracks" && argc == 4) || (mode == "echoes" && argc == 3)))
-    {
-        std::cerr << usage << std::endl;
-        return 2;
-    }
-    const std::string target = argv[2];
+    passed,
+    failed,
+    spoiltByXruns
+};
 
+// One run on a client of its own, so nothing of an earlier run is left over.
+Outcome runOnce (const std::string& mode, const std::string& target, double frequency)
+{
     jack_status_t status{};
     auto* client = jack_client_open ("fretlark-midi-check", JackNoStartServer, &status);
     if (client == nullptr)
     {
         std::cerr << "no JACK server to join (status " << status << ")" << std::endl;
-        return 1;
+        return Outcome::failed;
     }
 
     Session session;
@@ -235,7 +261,7 @@ int main (int argc, char** argv)
 
     if (mode == "tracks")
     {
-        session.frequency = std::atof (argv[3]);
+        session.frequency = frequency;
         session.sineStart = at (0.5);
         session.sineEnd = at (2.5);
         session.length = at (4.0);
@@ -258,13 +284,14 @@ int main (int argc, char** argv)
     session.notesOut = jack_port_register (client, "notes_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     session.notesBack = jack_port_register (client, "notes_back", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback (client, process, &session);
+    jack_set_xrun_callback (client, xrun, &session);
 
     if (session.guitar == nullptr || session.notesOut == nullptr || session.notesBack == nullptr
         || jack_activate (client) != 0)
     {
         std::cerr << "could not set up the client's ports" << std::endl;
         jack_client_close (client);
-        return 1;
+        return Outcome::failed;
     }
 
     const auto own = std::string (jack_get_client_name (client));
@@ -275,7 +302,7 @@ int main (int argc, char** argv)
     if (! connected)
     {
         jack_client_close (client);
-        return 1;
+        return Outcome::failed;
     }
 
     // The target hears of new connections on its message thread; give it a moment.
@@ -293,11 +320,43 @@ int main (int argc, char** argv)
     if (session.position.load() < session.length)
     {
         std::cerr << "the JACK server stopped calling the client" << std::endl;
-        return 1;
+        return Outcome::failed;
     }
 
     session.received.resize (session.receivedCount.load());
     const auto notes = notesOnly (session.received);
     print ("MIDI from the target", notes, session.sampleRate);
-    return (mode == "tracks" ? checkTracked (notes, session) : checkEchoed (notes, session)) ? 0 : 1;
+    if (mode == "tracks" ? checkTracked (notes, session) : checkEchoed (notes, session))
+        return Outcome::passed;
+
+    if (const auto xruns = session.xruns.load(); xruns > 0)
+    {
+        std::cerr << "the server had " << xruns << " xrun(s) during the run, so its events were late or repeated"
+                  << std::endl;
+        return Outcome::spoiltByXruns;
+    }
+    return Outcome::failed;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (! ((mode == "tracks" && argc == 4) || (mode == "echoes" && argc == 3)))
+    {
+        std::cerr << usage << std::endl;
+        return 2;
+    }
+
+    // A server without real-time scheduling on a busy machine can miss a
+    // cycle; a run it spoils that way says nothing, so it is run again.
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        const auto outcome = runOnce (mode, argv[2], mode == "tracks" ? std::atof (argv[3]) : 0.0);
+        if (outcome != Outcome::spoiltByXruns)
+            return outcome == Outcome::passed ? 0 : 1;
+        std::cerr << (attempt < attempts ? "running again" : "every run had xruns") << std::endl;
+    }
+    return 1;
 }
