@@ -8,20 +8,22 @@
 #include <iostream>
 
 // The standalone tests' helper: writes a settings file whose saved state has
-// the filter cutoff changed, or whose audio setup is a JACK device with the
-// input unmuted; reads the cutoff or the device type back from a settings
-// file; lists the audio device types that the shared code offers; and closes
-// the application's window as a window manager would.
+// the filter cutoff changed or the MIDI input as the control source, or whose
+// audio setup is a JACK device with the input unmuted; reads the cutoff or the
+// device type back from a settings file; lists the audio device types that the
+// shared code offers; and closes the application's window as a window manager
+// would.
 namespace
 {
 constexpr const char* usage =
-    "usage: standalone_helper write-settings FILE CUTOFF | use-jack FILE DEVICE | read-cutoff FILE"
+    "usage: standalone_helper write-settings FILE CUTOFF | use-midi-input FILE | use-jack FILE DEVICE"
+    " | read-cutoff FILE"
     " | read-device-type FILE | device-types | intern-atoms | close-window TITLE";
 
-int writeSettings (const juce::File& file, float cutoff)
+int writeSettings (const juce::File& file, QuillonProcessor::Parameter parameter, float value)
 {
     QuillonProcessor processor;
-    processor.set (QuillonProcessor::cutoff, cutoff);
+    processor.set (parameter, value);
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
@@ -185,7 +187,9 @@ int main (int argc, char** argv)
     const juce::StringArray arguments (argv + 1, argc - 1);
 
     if (arguments.size() == 3 && arguments[0] == "write-settings")
-        return writeSettings (juce::File (arguments[1]), arguments[2].getFloatValue());
+        return writeSettings (juce::File (arguments[1]), QuillonProcessor::cutoff, arguments[2].getFloatValue());
+    if (arguments.size() == 2 && arguments[0] == "use-midi-input")
+        return writeSettings (juce::File (arguments[1]), QuillonProcessor::source, 1.0f);
     if (arguments.size() == 3 && arguments[0] == "use-jack")
         return useJack (juce::File (arguments[1]), arguments[2]);
     if (arguments.size() == 2 && arguments[0] == "read-cutoff")

@@ -16,37 +16,10 @@ app="$1"
 helper="$2"
 loop="$3"
 
-home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack.XXXXXX")"
-server="fretlark-test-${home##*.}"
-jackd_pid=""
-cleanup()
-{
-    if [[ -n "$jackd_pid" ]]; then
-        kill "$jackd_pid" 2>/dev/null || true
-        wait "$jackd_pid" 2>/dev/null || true
-    fi
-    rm -rf "$home"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-export HOME="$home" JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1 app helper loop
+source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
+export app helper loop
 settings="$home/.config/Fretlark.settings"
 mkdir -p "$home/.config"
-
-jackd --name "$server" --no-realtime -d dummy --rate 48000 --period 256 --capture 2 --playback 2 \
-    >"$home/jackd.log" 2>&1 &
-jackd_pid=$!
-# The server is up when its driver's ports are listed.
-server_up() { jack_lsp system:playback_1 2>>"$home/jackd.log" | grep -qx system:playback_1; }
-for _ in $(seq 50); do
-    server_up && break
-    kill -0 "$jackd_pid" 2>/dev/null || break
-    sleep 0.2
-done
-if ! server_up; then
-    echo "the dummy JACK server $server did not start:"; cat "$home/jackd.log"; exit 1
-fi
 
 # The framework opens libjack only when it looks for JACK devices, so the
 # application still starts on a system without it.
