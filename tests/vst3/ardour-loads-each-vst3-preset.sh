@@ -68,11 +68,24 @@ preset_count="$(cut -f1 "$work/expected.tsv" | sort -u | wc -l)"
 
 microseconds() { echo "${EPOCHREALTIME/./}"; }
 
+# Where a try stalled: "start" (no progress for $seconds_to_start s), "load"
+# (a preset's load did not return in time) or "values" (it returned, but the
+# host did not hold the values in time); empty when it did not stall.
+stall=""
+stalled_preset=""
+
+explain_stall()
+{
+    case "$stall" in
+        start) echo "Ardour made no progress for $seconds_to_start s" ;;
+        load) echo "Ardour's load of the preset '$stalled_preset' did not return within $seconds_per_preset s" ;;
+        values) echo "Ardour's load of '$stalled_preset' returned, but the host did not hold its values within $seconds_per_preset s" ;;
+    esac
+}
+
 # One try: a fresh server and session. Watches Ardour's progress lines and
 # stops it when a preset's load and values take longer than allowed. Returns
-# 2 when the JACK connection broke under Ardour and the try did not pass;
-# sets hung_on to the preset whose load did not return in time.
-hung_on=""
+# 2 when the JACK connection broke under Ardour and the try did not pass.
 try_presets()
 {
     local try="$1"
@@ -93,11 +106,11 @@ try_presets()
         [[ "$step" == loading* ]] && limit=$seconds_per_preset
         if (($(microseconds) - step_start > limit * 1000000)); then
             stop_ardour
+            stall=start
             if [[ "$step" == loading* ]]; then
-                hung_on="${step#loading }"
-                grep -qxF "returned $hung_on" "$log" && hung_on="$hung_on (values)"
-            else
-                hung_on="start-up"
+                stalled_preset="${step#loading }"
+                stall=load
+                grep -qxF "returned $stalled_preset" "$log" && stall=values
             fi
             break
         fi
@@ -110,33 +123,25 @@ try_presets()
         ardour_pid=""
     fi
     local passed=false
-    [[ -z "$hung_on" ]] && ((status == 0)) && grep -qx done "$log" && passed=true
+    [[ -z "$stall" ]] && ((status == 0)) && grep -qx done "$log" && passed=true
     if ! $passed && jack_connection_broke "$log"; then
         echo "try $try: the JACK connection broke; trying again with a new server"
         stop_own_jack
         return 2
     fi
     stop_own_jack
-    if [[ -n "$hung_on" ]]; then
-        case "$hung_on" in
-            start-up) fail "Ardour stopped making progress for $seconds_to_start s" "$log" ;;
-            *" (values)") fail "Ardour's load of '${hung_on% (values)}' returned, but the host did not hold its values within $seconds_per_preset s" "$log" ;;
-            *) fail "Ardour's load of the preset '$hung_on' did not return within $seconds_per_preset s" "$log" ;;
-        esac
-    fi
+    [[ -z "$stall" ]] || fail "$(explain_stall)" "$log"
     $passed || fail "Ardour's script failed" "$log" "$work/jackd.log"
 }
 
 for try in 1 2 3; do
-    hung_on=""
+    stall=""
     result=0
     try_presets "$try" || result=$?
     ((result == 2)) || break
 done
 if ((result == 2)); then
-    if [[ -n "$hung_on" ]]; then
-        fail "the JACK connection broke in each of three tries, and in the last Ardour's load of '$hung_on' did not finish within $seconds_per_preset s" "$log"
-    fi
+    [[ -z "$stall" ]] || fail "the JACK connection broke in each of three tries; in the last, $(explain_stall)" "$log"
     fail "the JACK connection broke in each of three tries" "$log" "$work/jackd.log"
 fi
 
