@@ -9,6 +9,11 @@
 #include <cmath>
 #include <vector>
 
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
 namespace
 {
 struct ExpectedSound
@@ -207,18 +212,31 @@ TEST_F (HostPresets, Lv2HostListsTheFiveSoundsAndEachLoadsItsValues)
     }
 }
 
+// Serves the message loop of this host (and of the plug-ins, which attach to
+// its run loop) for a while, as a host's GUI thread does. The framework has no
+// public call for that on Linux without modal loops.
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// Loads a .vstpreset file through the framework's VST3 hosting.
+struct PresetLoader : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+
+    juce::MemoryBlock preset;
+    bool loaded = false;
+};
+
 TEST_F (HostPresets, EachVst3PresetFileLoadsItsSoundsValues)
 {
     load ("VST3", FRETLARK_TEST_VST3_BUNDLE);
     ASSERT_NE (instance, nullptr);
-
-    struct PresetLoader : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
-
-        juce::MemoryBlock preset;
-        bool loaded = false;
-    };
 
     const juce::File folder (FRETLARK_TEST_VST3_PRESETS);
 
@@ -235,5 +253,25 @@ TEST_F (HostPresets, EachVst3PresetFileLoadsItsSoundsValues)
         runBlocks();
         expectSound (sound);
     }
+}
+
+// A host that reads nothing back after the state call and processes no block
+// learns the values from the restart request, which reaches it on its message
+// thread once its call has returned.
+TEST_F (HostPresets, Vst3PresetValuesReachAHostThatOnlyRunsItsMessageLoop)
+{
+    load ("VST3", FRETLARK_TEST_VST3_BUNDLE);
+    ASSERT_NE (instance, nullptr);
+
+    const auto& sound = expectedSounds[2];
+    PresetLoader loader;
+    ASSERT_TRUE (juce::File (FRETLARK_TEST_VST3_PRESETS)
+                     .getChildFile (juce::String (sound.name) + ".vstpreset")
+                     .loadFileAsData (loader.preset));
+    instance->getExtensions (loader);
+    ASSERT_TRUE (loader.loaded);
+
+    runMessageLoopFor (500);
+    expectSound (sound);
 }
 } // namespace
