@@ -47,6 +47,10 @@ constexpr float laterRunShare = 0.5f;
 constexpr int quietFrames = 22; // the live release's 22 ms under 0.65 of the gate
 constexpr double shortestRepick = 0.06; // seconds a re-picked note rings at least
 constexpr int attackFrames = 30; // the pick's peak is looked for in its first 30 ms
+// Naming a note picked while the last one rings: what the pick added.
+constexpr int addedFrames = 3; // pitch frames after the click whose rise is read
+constexpr float addedShareNeeded = 0.5f; // the added note's rise against the strongest note of the span
+constexpr float periodRiseShare = 0.5f; // the period's note rose under this share of the added one's
 
 struct Run
 {
@@ -362,6 +366,39 @@ private:
 
     float peakFrom (int64_t frame) const { return largest (features.peaks, frame, frame + attackFrames); }
 
+    // The note whose partials the pick added, read from the first analyses
+    // that lie wholly after its click; 0 where no note rose clearly.
+    int addedNote (size_t first) const
+    {
+        // Named alike by most of them, each with most of its partials new
+        // where those of the note the period names rose far less: a re-pick
+        // refreshes the ringing note's own partials.
+        std::vector<int> named;
+        for (auto i = first; i < std::min (features.pitch.size(), first + addedFrames); ++i)
+        {
+            const auto& frame = features.pitch[i];
+            if (frame.added > 0.0f && frame.addedShare >= addedShareNeeded
+                && frame.periodRise < periodRiseShare * frame.addedShare)
+                named.push_back ((int) frame.added);
+        }
+        for (const int note : named)
+            if (2 * std::count (named.begin(), named.end(), note) > addedFrames)
+                return note;
+        return 0;
+    }
+
+    // Whether the period names a mixture rather than the new note: the last
+    // note read again, the pair's common period (a subharmonic of what was
+    // added), or a pitch between the two.
+    static bool mixtureNamed (int named, int added, int last)
+    {
+        if (added <= 0 || named == added)
+            return false;
+        const bool between = std::abs (added - last) <= 3 && std::min (last, added) < named
+                             && named < std::max (last, added);
+        return named == last || (added > named && harmonicallyRelated (added - named)) || between;
+    }
+
     void addNotes (int64_t onsetFrame, int64_t nextOnsetFrame, std::vector<Note>& notes) const
     {
         if (nextOnsetFrame - onsetFrame < shortestNote)
@@ -413,6 +450,9 @@ private:
         }
 
         const int velocity = Transcriber::velocityForPeak (peakFrom (onsetFrame), settings.sensitivity);
+        const bool lastRings = ! notes.empty() && notes.back().end >= start;
+        const int added = lastRings ? addedNote (first) : 0;
+        const size_t notesBefore = notes.size();
         for (size_t p = 0; p < parts.size(); ++p)
         {
             Note note;
@@ -422,6 +462,16 @@ private:
             note.velocity = velocity;
             if (note.end <= note.start)
                 continue;
+
+            // Under a ringing note the period may be the mixture's; the
+            // partials the pick added name the new note.
+            if (p == 0 && lastRings && mixtureNamed (note.note, added, notes.back().note))
+                note.note = added;
+            if (p > 0 && notes.size() > notesBefore && notes.back().note == note.note)
+            {
+                notes.back().end = note.end;
+                continue;
+            }
 
             // A burst on a string that rings on at the same pitch is a click
             // or the fretting hand's damping, not a new pick, unless the

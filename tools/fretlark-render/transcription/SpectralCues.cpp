@@ -1,0 +1,161 @@
+#include "SpectralCues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace fretlark::transcription
+{
+namespace
+{
+// As many partials for every note, so a low note's many partials in the
+// click's noise never outweigh a high note's few.
+constexpr int largestPartial = 5;
+constexpr double highestPartialShare = 0.45; // of the analysis rate: the low-pass leaves nothing above
+constexpr double fluxSeconds = 0.016; // the flux compares frames this far apart
+constexpr float logScale = 1000.0f; // magnitudes this far above 1 / logScale count on a log scale
+constexpr float faintest = 1e-7f; // a partial sum under this is silence
+constexpr float ownPartialsShare = 0.3f; // a lower note's own partials against the best note's all
+
+double noteFrequency (int note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+
+// log2 (x) for x >= 1 within about 0.03: the exponent's bits and a quadratic
+// across the mantissa, since the flux needs a log scale, not its digits.
+float roughLog2 (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    const auto exponent = (int) ((bits >> 23) & 0xff) - 127;
+    bits = (bits & 0x007fffffu) | 0x3f800000u;
+    float m;
+    std::memcpy (&m, &bits, sizeof m);
+    return (float) exponent + (-0.34484843f * m + 2.02466578f) * m - 1.65131759f;
+}
+} // namespace
+
+SpectralCues::SpectralCues (double analysisRate, int transformSize, int spanLength, double hopLength, NoteRange r)
+    : bins (transformSize / 2 + 1),
+      fluxLag (std::max (1, (int) std::lround (fluxSeconds * analysisRate / hopLength))),
+      riseLag (std::max (1, (int) std::ceil (spanLength / hopLength))),
+      range (r)
+{
+    history.assign ((size_t) std::max (fluxLag, riseLag) + 1, std::vector<float> ((size_t) bins, 0.0f));
+    strongest = faintest;
+    logHistory = history;
+    rise.resize ((size_t) bins);
+
+    const double binHz = analysisRate / transformSize;
+    for (int note = range.lowest; note <= range.highest; ++note)
+    {
+        std::vector<int> lower;
+        for (int h = 1; h <= largestPartial; ++h)
+        {
+            const double hz = h * noteFrequency (note);
+            if (hz > highestPartialShare * analysisRate)
+                break;
+            lower.push_back (std::min (bins - 2, (int) std::floor (hz / binHz)));
+        }
+        if (weights.size() < lower.size())
+            for (size_t h = weights.size(); h < lower.size(); ++h)
+                weights.push_back (1.0f / std::sqrt ((float) h + 1.0f));
+        partialBins.push_back (std::move (lower));
+    }
+}
+
+size_t SpectralCues::before (int frames) const { return (newest + history.size() - (size_t) frames) % history.size(); }
+
+float SpectralCues::salience (const std::vector<float>& spectrum, int note) const
+{
+    // Each partial at the larger of the two bins around it: within a quarter
+    // tone at the partials that tell neighbouring notes apart.
+    const auto& lower = partialBins[(size_t) (note - range.lowest)];
+    float sum = 0.0f;
+    for (size_t h = 0; h < lower.size(); ++h)
+        sum += std::max (spectrum[(size_t) lower[h]], spectrum[(size_t) lower[h] + 1]) * weights[h];
+    return sum;
+}
+
+int SpectralCues::withOwnPartials (int best) const
+{
+    // A note whose partials all sit on every second, third or fourth of a
+    // lower note's may be that lower note with a weak fundamental: it is,
+    // where the rise holds the lower note's own partials too.
+    if (best <= 0)
+        return best;
+    const float top = salience (rise, best);
+    constexpr int belows[] { 24, 19, 12 }, everies[] { 4, 3, 2 };
+    for (int c = 0; c < 3; ++c)
+    {
+        const int below = belows[c], every = everies[c];
+        const int lower = best - below;
+        if (lower < range.lowest)
+            continue;
+        const auto& partials = partialBins[(size_t) (lower - range.lowest)];
+        float own = 0.0f;
+        for (size_t h = 0; h < partials.size(); ++h)
+            if ((h + 1) % (size_t) every != 0)
+                own += std::max (rise[(size_t) partials[h]], rise[(size_t) partials[h] + 1]) * weights[h];
+        if (own >= ownPartialsShare * top)
+            return lower;
+    }
+    return best;
+}
+
+float SpectralCues::risen (int note) const
+{
+    if (note < range.lowest || note > range.highest)
+        return 0.0f;
+    return std::min (1.0f, salience (rise, note) / strongest);
+}
+
+void SpectralCues::skip()
+{
+    newest = (newest + 1) % history.size();
+    std::fill (history[newest].begin(), history[newest].end(), 0.0f);
+    std::fill (logHistory[newest].begin(), logHistory[newest].end(), 0.0f);
+    std::fill (rise.begin(), rise.end(), 0.0f);
+}
+
+void SpectralCues::analyse (const std::vector<float>& magnitudes, Features::PitchFrame& frame)
+{
+    newest = (newest + 1) % history.size();
+    history[newest] = magnitudes;
+    auto& logs = logHistory[newest];
+    for (int k = 0; k < bins; ++k)
+        logs[(size_t) k] = roughLog2 (1.0f + logScale * magnitudes[(size_t) k]);
+
+    const auto& fluxBase = logHistory[before (fluxLag)];
+    const auto& riseBase = history[before (riseLag)];
+    float flux = 0.0f;
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto lo = (size_t) std::max (0, k - 1), hi = (size_t) std::min (bins - 1, k + 1);
+        const float fluxMost = std::max ({ fluxBase[lo], fluxBase[(size_t) k], fluxBase[hi] });
+        flux += std::max (0.0f, logs[(size_t) k] - fluxMost);
+        const float riseMost = std::max ({ riseBase[lo], riseBase[(size_t) k], riseBase[hi] });
+        rise[(size_t) k] = std::max (0.0f, magnitudes[(size_t) k] - riseMost);
+    }
+    frame.flux = flux;
+
+    int best = 0;
+    float bestSalience = faintest;
+    strongest = faintest;
+    for (int note = range.lowest; note <= range.highest; ++note)
+    {
+        const float s = salience (rise, note);
+        if (s > bestSalience)
+        {
+            best = note;
+            bestSalience = s;
+        }
+        strongest = std::max (strongest, salience (magnitudes, note));
+    }
+    best = withOwnPartials (best);
+    if (best > 0)
+    {
+        frame.added = (float) best;
+        frame.addedShare = std::min (1.0f, salience (rise, best) / strongest);
+    }
+}
+} // namespace fretlark::transcription

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Features.h"
+
+#include <vector>
+
+namespace fretlark::transcription
+{
+// What a pick adds to the spectrum, one pitch frame at a time: the spectral
+// flux (log magnitudes against the largest of each bin's neighbours a few
+// frames before, so vibrato's sideways drift adds nothing), and the note whose
+// partials rose against the spectrum a whole span before, which held only
+// the last note's decaying tail. A note is tested against its own partials,
+// weighted down the series, so a subharmonic that lacks its odd partials
+// scores under the note itself.
+class SpectralCues
+{
+public:
+    SpectralCues (double analysisRate, int transformSize, int spanLength, double hopLength, NoteRange range);
+
+    // magnitudes: bins 0 .. transformSize / 2 of the frame's span.
+    void analyse (const std::vector<float>& magnitudes, Features::PitchFrame& frame);
+
+    // How strongly a note's partials rose in the frame last analysed, as addedShare.
+    float risen (int note) const;
+
+    // A frame with nothing to analyse, so the history keeps its pace.
+    void skip();
+
+private:
+    size_t before (int frames) const; // the history's index that many frames back
+    float salience (const std::vector<float>& spectrum, int note) const;
+    int withOwnPartials (int best) const;
+
+    int bins;
+    int fluxLag, riseLag;
+    NoteRange range;
+    std::vector<std::vector<float>> history, logHistory; // magnitude frames and their logs, rings
+    size_t newest = 0;
+    std::vector<float> rise;
+    float strongest = 0.0f; // the strongest note's salience in the frame last analysed
+    std::vector<std::vector<int>> partialBins; // per note: the lower bin of each partial
+    std::vector<float> weights; // per partial, down the series
+};
+} // namespace fretlark::transcription
