@@ -208,7 +208,8 @@ void FeatureAnalyser::analysePitch()
 
             frame.pitch = (float) (69.0 + 12.0 * std::log2 (analysisRate / period / 440.0));
             frame.aperiodicity = std::clamp (normalised[(size_t) best], 0.0f, 1.0f);
-            frame.periodRise = cues.risen ((int) std::lround (frame.pitch));
+            frame.periodRise = cues.risenApart ((int) std::lround (frame.pitch), (int) frame.added);
+            frame.addedApart = cues.risenApart ((int) frame.added, (int) std::lround (frame.pitch));
 
             // A string above the range repeats at half this lag too; it is no
             // note an octave down but no note of ours at all.

@@ -33,7 +33,9 @@ struct Features
         float flux = 0.0f; // spectral flux, its log magnitudes against a maximum filter across bins
         float added = 0.0f; // the MIDI note whose partials rose the most; 0 for none
         float addedShare = 0.0f; // how strongly it rose, against the strongest note of the span: 0 .. 1
-        float periodRise = 0.0f; // the same for the note the period names
+        // The rise of each one's own partials, apart from the other's, as addedShare.
+        float addedApart = 0.0f; // the added note's, apart from the period's
+        float periodRise = 0.0f; // the period's note's, apart from the added note's
     };
 
     double sampleRate = 48000.0;

@@ -49,8 +49,15 @@ constexpr double shortestRepick = 0.06; // seconds a re-picked note rings at lea
 constexpr int attackFrames = 30; // the pick's peak is looked for in its first 30 ms
 // Naming a note picked while the last one rings: what the pick added.
 constexpr int addedFrames = 3; // pitch frames after the click whose rise is read
+constexpr float ringingIntoPick = 0.35f; // the 10 ms before the pick against its peak
 constexpr float addedShareNeeded = 0.5f; // the added note's rise against the strongest note of the span
-constexpr float periodRiseShare = 0.5f; // the period's note rose under this share of the added one's
+// How much the period's own partials (apart from the added note's) may have
+// risen against the added note, and how much the added note's own must have.
+constexpr float periodOwnShare = 0.5f;
+constexpr float addedOwnShare = 0.5f;
+// A tone apart, most partials are close to both notes: the added note's own
+// must have risen twice the period's, and noticeably at all.
+constexpr float ownOverOwn = 2.0f, ownAtAll = 0.05f;
 
 struct Run
 {
@@ -366,37 +373,63 @@ private:
 
     float peakFrom (int64_t frame) const { return largest (features.peaks, frame, frame + attackFrames); }
 
-    // The note whose partials the pick added, read from the first analyses
-    // that lie wholly after its click; 0 where no note rose clearly.
-    int addedNote (size_t first) const
+    // What the pick added, read from the first analyses that lie wholly after
+    // its click: the note most of them name with most of its partials new,
+    // and how strongly its own partials and the period's own rose.
+    struct Added
     {
-        // Named alike by most of them, each with most of its partials new
-        // where those of the note the period names rose far less: a re-pick
-        // refreshes the ringing note's own partials.
-        std::vector<int> named;
-        for (auto i = first; i < std::min (features.pitch.size(), first + addedFrames); ++i)
+        int note = 0; // 0 where no note rose clearly
+        float share = 0.0f, addedOwn = 0.0f, periodOwn = 0.0f;
+    };
+
+    Added addedBy (size_t first) const
+    {
+        const auto end = std::min (features.pitch.size(), first + addedFrames);
+        for (auto i = first; i < end; ++i)
         {
-            const auto& frame = features.pitch[i];
-            if (frame.added > 0.0f && frame.addedShare >= addedShareNeeded
-                && frame.periodRise < periodRiseShare * frame.addedShare)
-                named.push_back ((int) frame.added);
+            Added sum;
+            int votes = 0;
+            for (auto j = first; j < end; ++j)
+            {
+                const auto& frame = features.pitch[j];
+                if (frame.added == features.pitch[i].added && frame.added > 0.0f && frame.addedShare >= addedShareNeeded)
+                {
+                    ++votes;
+                    sum.share += frame.addedShare;
+                    sum.addedOwn += frame.addedApart;
+                    sum.periodOwn += frame.periodRise;
+                }
+            }
+            if (2 * votes > addedFrames)
+                return { (int) features.pitch[i].added, sum.share / (float) votes, sum.addedOwn / (float) votes,
+                         sum.periodOwn / (float) votes };
         }
-        for (const int note : named)
-            if (2 * std::count (named.begin(), named.end(), note) > addedFrames)
-                return note;
-        return 0;
+        return {};
     }
 
-    // Whether the period names a mixture rather than the new note: the last
-    // note read again, the pair's common period (a subharmonic of what was
-    // added), or a pitch between the two.
-    static bool mixtureNamed (int named, int added, int last)
+    // The note to name where the period names `named` while `last` rings:
+    // the added one where the period names a mixture. Between the two notes
+    // (a tone apart) the period names a pitch of neither; the pair's common
+    // period is a subharmonic of the new note, whose own odd partials never
+    // rose; the last note read again did not rise either, where the new
+    // one's own partials did. A re-pick of the ringing note refreshes its
+    // own partials, so it keeps its name; so does a note a harmonic under
+    // the added one that rings on, since a re-pick may refresh only its
+    // upper partials.
+    static int nameUnder (int named, int last, const Added& added)
     {
-        if (added <= 0 || named == added)
-            return false;
-        const bool between = std::abs (added - last) <= 3 && std::min (last, added) < named
-                             && named < std::max (last, added);
-        return named == last || (added > named && harmonicallyRelated (added - named)) || between;
+        if (added.note <= 0 || named == added.note)
+            return named;
+        const bool between = std::abs (added.note - last) <= 3 && std::min (last, added.note) < named
+                             && named < std::max (last, added.note);
+        if (between)
+            return added.addedOwn >= std::max (ownOverOwn * added.periodOwn, ownAtAll * added.share) ? added.note : named;
+        if (added.note > named && harmonicallyRelated (added.note - named))
+            return named != last && added.periodOwn < periodOwnShare * added.share ? added.note : named;
+        if (named == last && added.periodOwn < periodOwnShare * added.share
+            && added.addedOwn >= addedOwnShare * added.share)
+            return added.note;
+        return named;
     }
 
     void addNotes (int64_t onsetFrame, int64_t nextOnsetFrame, std::vector<Note>& notes) const
@@ -450,8 +483,11 @@ private:
         }
 
         const int velocity = Transcriber::velocityForPeak (peakFrom (onsetFrame), settings.sensitivity);
-        const bool lastRings = ! notes.empty() && notes.back().end >= start;
-        const int added = lastRings ? addedNote (first) : 0;
+        // Only a note still ringing clearly into the pick can mix with the new one.
+        const bool lastRings = ! notes.empty() && notes.back().end >= start
+                               && largest (features.peaks, onsetFrame - 10, onsetFrame)
+                                      >= ringingIntoPick * peakFrom (onsetFrame);
+        const auto added = lastRings ? addedBy (first) : Added {};
         const size_t notesBefore = notes.size();
         for (size_t p = 0; p < parts.size(); ++p)
         {
@@ -465,8 +501,8 @@ private:
 
             // Under a ringing note the period may be the mixture's; the
             // partials the pick added name the new note.
-            if (p == 0 && lastRings && mixtureNamed (note.note, added, notes.back().note))
-                note.note = added;
+            if (p == 0 && lastRings)
+                note.note = nameUnder (note.note, notes.back().note, added);
             if (p > 0 && notes.size() > notesBefore && notes.back().note == note.note)
             {
                 notes.back().end = note.end;

@@ -16,6 +16,7 @@ constexpr double highestPartialShare = 0.45; // of the analysis rate: the low-pa
 constexpr double fluxSeconds = 0.016; // the flux compares frames this far apart
 constexpr float logScale = 1000.0f; // magnitudes this far above 1 / logScale count on a log scale
 constexpr float faintest = 1e-7f; // a partial sum under this is silence
+constexpr double apartBins = 1.5; // partials closer than this belong to both notes
 constexpr float ownPartialsShare = 0.3f; // a lower note's own partials against the best note's all
 
 double noteFrequency (int note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
@@ -45,7 +46,7 @@ SpectralCues::SpectralCues (double analysisRate, int transformSize, int spanLeng
     logHistory = history;
     rise.resize ((size_t) bins);
 
-    const double binHz = analysisRate / transformSize;
+    binHz = analysisRate / transformSize;
     for (int note = range.lowest; note <= range.highest; ++note)
     {
         std::vector<int> lower;
@@ -102,11 +103,22 @@ int SpectralCues::withOwnPartials (int best) const
     return best;
 }
 
-float SpectralCues::risen (int note) const
+float SpectralCues::risenApart (int note, int other) const
 {
     if (note < range.lowest || note > range.highest)
         return 0.0f;
-    return std::min (1.0f, salience (rise, note) / strongest);
+    const auto& partials = partialBins[(size_t) (note - range.lowest)];
+    const double hz = noteFrequency (note), otherHz = noteFrequency (other);
+    float own = 0.0f;
+    for (size_t h = 0; h < partials.size(); ++h)
+    {
+        const double partial = (double) (h + 1) * hz;
+        const double nearest = std::max (1.0, std::round (partial / otherHz)) * otherHz;
+        if (other > 0 && std::abs (partial - nearest) <= apartBins * binHz)
+            continue;
+        own += std::max (rise[(size_t) partials[h]], rise[(size_t) partials[h] + 1]) * weights[h];
+    }
+    return std::min (1.0f, own / strongest);
 }
 
 void SpectralCues::skip()

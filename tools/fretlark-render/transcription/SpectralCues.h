@@ -21,8 +21,12 @@ public:
     // magnitudes: bins 0 .. transformSize / 2 of the frame's span.
     void analyse (const std::vector<float>& magnitudes, Features::PitchFrame& frame);
 
-    // How strongly a note's partials rose in the frame last analysed, as addedShare.
-    float risen (int note) const;
+    // How strongly a note's partials rose in the frame last analysed, as
+    // addedShare, counting only those more than a bin and a half from every
+    // partial of another note: a note whose partials are all the other's
+    // (a subharmonic missing its odd ones, a pitch a semitone off at low
+    // partials) has none of its own.
+    float risenApart (int note, int other) const;
 
     // A frame with nothing to analyse, so the history keeps its pace.
     void skip();
@@ -39,6 +43,7 @@ private:
     size_t newest = 0;
     std::vector<float> rise;
     float strongest = 0.0f; // the strongest note's salience in the frame last analysed
+    double binHz;
     std::vector<std::vector<int>> partialBins; // per note: the lower bin of each partial
     std::vector<float> weights; // per partial, down the series
 };
