@@ -420,11 +420,12 @@ private:
     // the added one where the period names a mixture. Between the two notes
     // (a tone apart) the period names a pitch of neither; the pair's common
     // period is a subharmonic of the new note, whose own odd partials never
-    // rose; the last note read again did not rise either, where the new
-    // one's own partials did. A re-pick of the ringing note refreshes its
-    // own partials, so it keeps its name; where the added note is a harmonic
-    // of the ringing one, a re-pick may refresh only the upper partials, so
-    // the added note must be the span's strongest by far.
+    // rose, and lies under the ringing note too; the last note read again
+    // did not rise either, where the new one's own partials did. A re-pick of
+    // the ringing note refreshes its own partials, so it keeps its name;
+    // where the added note is a harmonic of the ringing one, a re-pick may
+    // refresh only the upper partials, so the added note must be the span's
+    // strongest by far.
     static int nameUnder (int named, int last, const Added& added)
     {
         if (added.note <= 0 || named == added.note)
@@ -435,8 +436,9 @@ private:
             return added.addedOwn >= std::max (ownOverOwn * added.periodOwn, ownAtAll * added.share) ? added.note : named;
         if (added.note > named && harmonicallyRelated (added.note - named))
         {
+            // A common period lies under both notes, the ringing one too.
             if (named != last)
-                return added.periodOwn < periodOwnShare * added.share ? added.note : named;
+                return named < last && added.periodOwn < periodOwnShare * added.share ? added.note : named;
             return added.share >= repickedShare && added.periodOwn < repickedOwnShare * added.share ? added.note : named;
         }
         if (named == last && added.periodOwn < periodOwnShare * added.share
