@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace fretlark::transcription
 {
@@ -13,37 +11,20 @@ namespace
 // click's noise never outweigh a high note's few.
 constexpr int largestPartial = 5;
 constexpr double highestPartialShare = 0.45; // of the analysis rate: the low-pass leaves nothing above
-constexpr double fluxSeconds = 0.016; // the flux compares frames this far apart
-constexpr float logScale = 1000.0f; // magnitudes this far above 1 / logScale count on a log scale
 constexpr float faintest = 1e-7f; // a partial sum under this is silence
 constexpr double apartBins = 1.5; // partials closer than this belong to both notes
 constexpr float ownPartialsShare = 0.3f; // a lower note's own partials against the best note's all
 
 double noteFrequency (int note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
-
-// log2 (x) for x >= 1 within about 0.03: the exponent's bits and a quadratic
-// across the mantissa, since the flux needs a log scale, not its digits.
-float roughLog2 (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    const auto exponent = (int) ((bits >> 23) & 0xff) - 127;
-    bits = (bits & 0x007fffffu) | 0x3f800000u;
-    float m;
-    std::memcpy (&m, &bits, sizeof m);
-    return (float) exponent + (-0.34484843f * m + 2.02466578f) * m - 1.65131759f;
-}
 } // namespace
 
 SpectralCues::SpectralCues (double analysisRate, int transformSize, int spanLength, double hopLength, NoteRange r)
     : bins (transformSize / 2 + 1),
-      fluxLag (std::max (1, (int) std::lround (fluxSeconds * analysisRate / hopLength))),
       riseLag (std::max (1, (int) std::ceil (spanLength / hopLength))),
       range (r)
 {
-    history.assign ((size_t) std::max (fluxLag, riseLag) + 1, std::vector<float> ((size_t) bins, 0.0f));
+    history.assign ((size_t) riseLag + 1, std::vector<float> ((size_t) bins, 0.0f));
     strongest = faintest;
-    logHistory = history;
     rise.resize ((size_t) bins);
 
     binHz = analysisRate / transformSize;
@@ -125,7 +106,6 @@ void SpectralCues::skip()
 {
     newest = (newest + 1) % history.size();
     std::fill (history[newest].begin(), history[newest].end(), 0.0f);
-    std::fill (logHistory[newest].begin(), logHistory[newest].end(), 0.0f);
     std::fill (rise.begin(), rise.end(), 0.0f);
 }
 
@@ -133,22 +113,14 @@ void SpectralCues::analyse (const std::vector<float>& magnitudes, Features::Pitc
 {
     newest = (newest + 1) % history.size();
     history[newest] = magnitudes;
-    auto& logs = logHistory[newest];
-    for (int k = 0; k < bins; ++k)
-        logs[(size_t) k] = roughLog2 (1.0f + logScale * magnitudes[(size_t) k]);
 
-    const auto& fluxBase = logHistory[before (fluxLag)];
     const auto& riseBase = history[before (riseLag)];
-    float flux = 0.0f;
     for (int k = 0; k < bins; ++k)
     {
         const auto lo = (size_t) std::max (0, k - 1), hi = (size_t) std::min (bins - 1, k + 1);
-        const float fluxMost = std::max ({ fluxBase[lo], fluxBase[(size_t) k], fluxBase[hi] });
-        flux += std::max (0.0f, logs[(size_t) k] - fluxMost);
         const float riseMost = std::max ({ riseBase[lo], riseBase[(size_t) k], riseBase[hi] });
         rise[(size_t) k] = std::max (0.0f, magnitudes[(size_t) k] - riseMost);
     }
-    frame.flux = flux;
 
     int best = 0;
     float bestSalience = faintest;

@@ -6,11 +6,10 @@
 
 namespace fretlark::transcription
 {
-// What a pick adds to the spectrum, one pitch frame at a time: the spectral
-// flux (log magnitudes against the largest of each bin's neighbours a few
-// frames before, so vibrato's sideways drift adds nothing), and the note whose
-// partials rose against the spectrum a whole span before, which held only
-// the last note's decaying tail. A note is tested against its own partials,
+// What a pick adds to the spectrum, one pitch frame at a time: the note whose
+// partials rose against the spectrum a whole span before (each bin against
+// the largest of its neighbours there), which held only the last note's
+// decaying tail. A note is tested against its own partials,
 // weighted down the series, so a subharmonic that lacks its odd partials
 // scores under the note itself.
 class SpectralCues
@@ -37,9 +36,9 @@ private:
     int withOwnPartials (int best) const;
 
     int bins;
-    int fluxLag, riseLag;
+    int riseLag;
     NoteRange range;
-    std::vector<std::vector<float>> history, logHistory; // magnitude frames and their logs, rings
+    std::vector<std::vector<float>> history; // magnitude frames, a ring
     size_t newest = 0;
     std::vector<float> rise;
     float strongest = 0.0f; // the strongest note's salience in the frame last analysed
