@@ -1,9 +1,15 @@
 """Renders the phrases as guitar audio, each file beside its ground truth.
 
-Three sets: the guitar programs of the TimGM6mb soundfont (fluidsynth) and of
-freepats (timidity), both from Debian, and our own plucked-string model
-(fretlark-pluck), which alone plays the techniques a soundfont cannot. A
+The sets: the guitar programs of three Debian soundfonts, TimGM6mb and
+csound's GM bank (fluidsynth) and freepats (timidity); our own plucked-string
+model (fretlark-pluck), which alone plays the techniques a soundfont cannot;
+and two recorded plucked strings from the npm registry, played as a sampler
+(sampler.py). Every phrase is played in every style of phrases.STYLES. A
 file is rendered again only when what it was made from changed.
+
+The sets fall in two groups: the tuning group, on which every threshold of
+the transcription is set, and the held-out group, which predicts how it does
+on guitars it has never heard.
 """
 
 import dataclasses
@@ -12,13 +18,18 @@ import os
 import random
 import re
 import subprocess
+import zlib
 
 import mido
+import numpy as np
 
 import phrases as ph
+import sampler
+import wavfiles
 
 RATES = (44100, 48000)
 TIMGM6MB = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+CSOUND_BANK = "/usr/share/sounds/sf2/sf_GMbank.sf2"
 FREEPATS_CONFIG = "/etc/timidity/freepats.cfg"
 FREEPATS_FOLDER = "/usr/share/midi/freepats/"
 
@@ -35,6 +46,16 @@ TICKS_PER_SECOND = TICKS_PER_BEAT * 1000000 / TEMPO
 NAMES = ["C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"]
 
 
+# Tuning on the string model and TimGM6mb; the rest is held out.
+TUNING_SETS = ("timgm6mb", "pluck", "pluck techniques")
+HELD_OUT_SETS = ("freepats", "csound", "bass", "harp")
+SOUNDFONTS = {"timgm6mb": TIMGM6MB, "csound": CSOUND_BANK}
+
+
+def group_of(set_name):
+    return "tuning" if set_name in TUNING_SETS else "held out"
+
+
 @dataclasses.dataclass
 class Item:
     """One file of the corpus: its audio, its truth and where it came from."""
@@ -42,10 +63,15 @@ class Item:
     set: str
     instrument: str
     phrase: str
+    style: str
     rate: int
     wav: str
     truth: str  # onset, offset (s) and MIDI pitch, a note a line
     seconds: float
+
+    @property
+    def group(self):
+        return group_of(self.set)
 
 
 def note_name(pitch):
@@ -83,14 +109,39 @@ def midi_file(notes, program):
     return midi
 
 
-def pluck_text(phrase, notes, seed, pluck_build):
-    """The phrase as fretlark-pluck reads it, with its own noises and hum. It
-    names the build of the tool, so a changed string model plays it again."""
+def pluck_voices(notes):
+    """The notes spread over as few strings of the model as keep each note
+    sounding its full length: fretlark-pluck plays one string, each pluck
+    cutting the one before. A hammer-on stays on the string it sounds on."""
+    voices, ends = [], []
+    for note in notes:
+        free = [v for v, end in enumerate(ends) if end <= note.onset + 1e-6]
+        if note.legato and voices:
+            voice = next(v for v in range(len(voices)) if voices[v] and voices[v][-1] is previous)
+        elif free:
+            voice = free[0]
+        else:
+            voices.append([])
+            ends.append(0.0)
+            voice = len(voices) - 1
+        voices[voice].append(note)
+        ends[voice] = note.onset + note.duration
+        previous = note
+    return voices
+
+
+def pluck_text(phrase, notes, seed, pluck_build, voice=0):
+    """The phrase (one string's notes of it) as fretlark-pluck reads it, with
+    its own noises; the first string carries the hum. It names the build of
+    the tool, so a changed string model plays it again."""
     rng = random.Random(seed)
-    lines = [f"# {phrase.name}, made by tools/evaluate-tracking for fretlark-pluck {pluck_build}",
-             f"hum {rng.choice([50, 60])} {rng.uniform(0.0005, 0.003):.4f}",
+    hum = f"hum {rng.choice([50, 60])} {rng.uniform(0.0005, 0.003):.4f}"
+    lines = [f"# {phrase.name}, string {voice + 1}, made by tools/evaluate-tracking for fretlark-pluck {pluck_build}"
+             if voice else f"# {phrase.name}, made by tools/evaluate-tracking for fretlark-pluck {pluck_build}",
              f"picknoise {rng.uniform(0.2, 0.8):.2f}",
              f"fretnoise {rng.uniform(0.1, 0.6):.2f}"]
+    if voice == 0:
+        lines.insert(1, hum)
     for i, note in enumerate(notes):
         words = [f"{note.onset:.4f}", note_name(note.pitch), f"{note.duration:.4f}", f"{note.strength:.2f}"]
         if note.bend:
@@ -145,31 +196,83 @@ def check_freepats_patch(program, folder):
         raise RuntimeError(f"timidity did not play program {program} from {FREEPATS_FOLDER}: {opened}")
 
 
-def _render_command(set_name, rate, source, wav, pluck_tool):
-    if set_name == "timgm6mb":
-        return ["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "1.0", "-r", str(rate), "-F", wav,
-                TIMGM6MB, source]
+def _run(arguments):
+    run = subprocess.run(arguments, capture_output=True, text=True)
+    if run.returncode != 0:
+        raise RuntimeError(f"{' '.join(arguments)} failed: {run.stderr.strip()[-400:]}")
+
+
+def _soundfont_render(set_name, rate, midi, wav):
     if set_name == "freepats":
-        return ["timidity", "-c", FREEPATS_CONFIG, "-idq", "-Ow", "-s", str(rate), "-EFreverb=d", "-EFchorus=d",
-                "--preserve-silence", "-o", wav, source]
-    return [pluck_tool, "--rate", str(rate), source, wav]
+        arguments = ["timidity", "-c", FREEPATS_CONFIG, "-idq", "-Ow", "-s", str(rate), "-EFreverb=d",
+                     "-EFchorus=d", "--preserve-silence", "-o", wav, midi]
+    else:
+        arguments = ["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "1.0", "-r", str(rate), "-F", wav,
+                     SOUNDFONTS[set_name], midi]
+    return lambda: _run(arguments)
 
 
-def plan(folder, seed, smoke, pluck_tool):
-    """Writes every file's truth and sources; returns the items and the
-    commands that render the audio which is missing or out of date."""
+def _pluck_render(pluck_tool, rate, texts, wav):
+    """One string's text straight into the file; several strings each into a
+    file of its own, then mixed."""
+    if len(texts) == 1:
+        return lambda: _run([pluck_tool, "--rate", str(rate), texts[0], wav])
+
+    def mixed():
+        parts = []
+        for text in texts:
+            _run([pluck_tool, "--rate", str(rate), text, text[:-4] + ".wav"])
+            parts.append(wavfiles.read(text[:-4] + ".wav")[0])
+            os.remove(text[:-4] + ".wav")
+        mix = np.zeros(max(len(p) for p in parts))
+        for part in parts:
+            mix[:len(part)] += part
+        wavfiles.write(wav, mix, rate)
+
+    return mixed
+
+
+def _sampler_render(samples, notes, rate, wav):
+    return lambda: wavfiles.write(wav, sampler.play(notes, samples, rate), rate)
+
+
+def _rates(set_name, style, stem_name, smoke):
+    """Both rates for the stopped style on the first three sets, as the
+    corpus always had; one each elsewhere, chosen by name, to keep the run short."""
+    if smoke:
+        return RATES[:1]
+    if style == "stopped" and set_name in ("timgm6mb", "freepats", "pluck"):
+        return RATES
+    return (RATES[zlib.crc32(stem_name.encode()) % 2],)
+
+
+def plan(folder, seed, smoke, pluck_tool, npm_cache):
+    """Writes every file's truth and sources; returns the items, the renders of
+    the audio which is missing or out of date, and notes for the report."""
     all_phrases = ph.all_phrases(seed)
     if smoke:
         all_phrases = [p for p in all_phrases if p.name in ("chromatic-A2", "melody", "legato")]
-    sets = [("timgm6mb", GUITAR_PROGRAMS), ("freepats", GUITAR_PROGRAMS), ("pluck", {None: "string model"})]
+    sets = [("timgm6mb", GUITAR_PROGRAMS), ("freepats", GUITAR_PROGRAMS), ("csound", GUITAR_PROGRAMS),
+            ("pluck", {None: "string model"})]
+    notes_for_report = []
+    for set_name, (_, _, instrument) in sampler.PACKAGES.items():
+        if sampler.present(npm_cache, set_name):
+            sets.append((set_name, {None: instrument}))
+        else:
+            notes_for_report.append(f"{instrument} ({set_name}): not installed, left out")
     if smoke:
         sets = [(name, dict(list(programs.items())[:1])) for name, programs in sets]
+    styles = ph.STYLES[:2] if smoke else ph.STYLES
 
     with open(pluck_tool, "rb") as tool:
         pluck_build = hashlib.sha256(tool.read()).hexdigest()[:12]
 
     items, commands = [], []
     for set_name, programs in sets:
+        samples = None
+        if set_name in sampler.PACKAGES:
+            samples = sampler.load_samples(npm_cache, set_name)
+            notes_for_report += [f"{programs[None]}: sample {line}" for line in sampler.samples_report(samples)]
         for program, instrument in programs.items():
             place = os.path.join(folder, set_name, instrument.replace(" ", "-"))
             os.makedirs(place, exist_ok=True)
@@ -178,32 +281,41 @@ def plan(folder, seed, smoke, pluck_tool):
             for phrase in all_phrases:
                 if phrase.techniques and set_name != "pluck":
                     continue
-                notes = quantised(phrase)
-                for rate in (RATES[:1] if smoke else RATES):
-                    stem = os.path.join(place, f"{phrase.name}-{rate}")
-                    truth = truth_text(notes)
-                    if set_name == "pluck":
-                        source, text = stem + ".txt", pluck_text(phrase, notes, seed * 7919 + len(items), pluck_build)
-                    else:
-                        source, text = stem + ".mid", None
-                    stale = not _unchanged(stem + ".notes", truth) or not os.path.exists(stem + ".wav")
-                    if text is not None and not _unchanged(source, text):
-                        _write(source, text)
-                        stale = True
-                    if stale:
-                        midi_file(notes, program).save(stem + ".mid")
-                        commands.append((_render_command(set_name, rate, source, stem + ".wav", pluck_tool),
-                                         stem + ".notes", truth))
-                    row_set = "pluck techniques" if phrase.techniques else set_name
-                    items.append(Item(row_set, instrument, phrase.name, rate, stem + ".wav", stem + ".notes",
-                                      phrase.seconds))
-    return items, commands
+                for style in styles:
+                    if phrase.techniques and style != "stopped":
+                        continue
+                    notes = ph.in_style(quantised(phrase), style)
+                    name = phrase.name if style == "stopped" else f"{phrase.name}-{style.replace(' ', '-')}"
+                    for rate in _rates(set_name, style, f"{set_name}/{instrument}/{name}", smoke):
+                        stem = os.path.join(place, f"{name}-{rate}")
+                        truth = truth_text(notes)
+                        stale = not _unchanged(stem + ".notes", truth) or not os.path.exists(stem + ".wav")
+                        if set_name == "pluck":
+                            voices = pluck_voices(notes)
+                            voice_seed = seed * 7919 + len(items)
+                            texts = [stem + (f"-string{v + 1}" if len(voices) > 1 else "") + ".txt"
+                                     for v in range(len(voices))]
+                            for v, (text_path, voice) in enumerate(zip(texts, voices)):
+                                text = pluck_text(phrase, voice, voice_seed, pluck_build, v)
+                                if not _unchanged(text_path, text):
+                                    _write(text_path, text)
+                                    stale = True
+                            make = _pluck_render(pluck_tool, rate, texts, stem + ".wav")
+                        elif samples is not None:
+                            make = _sampler_render(samples, notes, rate, stem + ".wav")
+                        else:
+                            make = _soundfont_render(set_name, rate, stem + ".mid", stem + ".wav")
+                        if stale:
+                            midi_file(notes, program).save(stem + ".mid")
+                            commands.append((make, stem + ".notes", truth))
+                        row_set = "pluck techniques" if phrase.techniques else set_name
+                        items.append(Item(row_set, instrument, phrase.name, style, rate, stem + ".wav",
+                                          stem + ".notes", phrase.seconds))
+    return items, commands, notes_for_report
 
 
 def render(command):
     """Runs one render; the truth is written last, so a broken run renders again."""
-    arguments, truth_path, truth = command
-    run = subprocess.run(arguments, capture_output=True, text=True)
-    if run.returncode != 0:
-        raise RuntimeError(f"{' '.join(arguments)} failed: {run.stderr.strip()[-400:]}")
+    make, truth_path, truth = command
+    make()
     _write(truth_path, truth)

@@ -19,13 +19,19 @@ import mir_eval
 
 import corpus
 import phrases as ph
+import sampler
 import scoring
 import transcribers
 
-SET_ORDER = ["timgm6mb", "freepats", "pluck", "pluck techniques"]
+# Held-out sets first: they are the figures that predict unseen guitars.
+SET_ORDER = list(corpus.HELD_OUT_SETS) + list(corpus.TUNING_SETS)
+GROUP_ORDER = ["held out", "tuning"]
 SET_TITLES = {
     "timgm6mb": "TimGM6mb (fluidsynth)",
     "freepats": "freepats (timidity)",
+    "csound": "csound GM bank (fluidsynth)",
+    "bass": "electric bass, recorded",
+    "harp": "harp, recorded",
     "pluck": "string model",
     "pluck techniques": "string model, techniques",
     "every set": "every set",
@@ -38,8 +44,9 @@ def wav_seconds(path):
 
 
 def in_tuning_part(item):
-    """A fixed quarter of the files, by name, on which aubionotes is tuned."""
-    return zlib.crc32(f"{item.set}/{item.instrument}/{item.phrase}/{item.rate}".encode()) % 4 == 0
+    """A fixed quarter of the tuning group's files, by name, on which aubionotes is tuned."""
+    key = f"{item.set}/{item.instrument}/{item.phrase}/{item.style}/{item.rate}"
+    return item.group == "tuning" and zlib.crc32(key.encode()) % 4 == 0
 
 
 def run_finder(finder, items, pool):
@@ -60,7 +67,7 @@ def total(tallies_list, group="all"):
 
 
 def choose_aubio_setting(items, pool, grid):
-    tuning = [item for item in items if in_tuning_part(item)] or items[:1]
+    tuning = [item for item in items if in_tuning_part(item)] or [i for i in items if i.group == "tuning"][:1]
     scored = []
     for setting in grid:
         scored.append((total(run_finder(setting, tuning, pool)).f_measure, setting))
@@ -83,17 +90,26 @@ def table(header, rows):
     return "\n".join(lines)
 
 
-def report(items, finders, results, aubio_choice, seconds_taken):
+def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes):
     sets = [s for s in SET_ORDER if any(item.set == s for item in items)] + ["every set"]
+    groups = [g for g in GROUP_ORDER if any(item.group == g for item in items)]
 
     def chosen(set_name):
         return [i for i, item in enumerate(items) if set_name == "every set" or item.set == set_name]
+
+    def rows_for(label, indices):
+        rows = []
+        for finder in finders:
+            if finder.name not in results:
+                rows.append(label + [finder.name, "not built"] + [""] * 5)
+            else:
+                rows.append(label + [finder.name] + figures(total([results[finder.name][i] for i in indices])))
+        return rows
 
     metric_header = ["reference notes", "F", "octave errors", "false notes/min", "onset error median (ms)",
                      "onset error p90 (ms)"]
     minutes = sum(item.seconds for item in items) / 60.0
     references = sum(len(corpus.read_truth(item.truth)) for item in items)
-    best, best_f, tuned_files, grid_size = aubio_choice
     out = ["# Fretlark tracking evaluation", "",
            f"{len(items)} files, {minutes:.1f} minutes of guitar, {references} reference notes, at "
            f"{' and '.join(str(r) for r in sorted({item.rate for item in items}))} Hz. Scored with mir_eval "
@@ -101,20 +117,48 @@ def report(items, finders, results, aubio_choice, seconds_taken):
            "ignored. Octave errors: unmatched reference notes that match once the found pitch moves an octave, "
            "as a share of reference notes. False notes: found notes that match nothing. Onset errors: "
            "|found − reference| over matched notes.", "",
-           f"aubionotes runs at `{best.setting}`, the best F ({best_f:.3f}) of {grid_size} settings of its "
-           f"analysis sizes, silence threshold and release drop, on a fixed quarter of the files ({tuned_files}); "
-           "Debian's aubionotes keeps its onset and pitch methods fixed whatever -O, -p and -t say.", ""]
+           "Tuning group: " + ", ".join(SET_TITLES[s] for s in corpus.TUNING_SETS) + "; every threshold is set on "
+           "it alone. Held-out group: " + ", ".join(SET_TITLES[s] for s in corpus.HELD_OUT_SETS) + ", which "
+           "predicts how a finder does on guitars it has never heard. Styles: " + ", ".join(ph.STYLES) + " (each "
+           "note stopped at the next pick, sounding on under the next by 100 ms, or to its natural end).", ""]
+    if aubio_choice:
+        best, best_f, tuned_files, grid_size = aubio_choice
+        out += [f"aubionotes runs at `{best.setting}`, the best F ({best_f:.3f}) of {grid_size} settings of its "
+                f"analysis sizes, silence threshold and release drop, on a fixed quarter of the tuning group's "
+                f"files ({tuned_files}); Debian's aubionotes keeps its onset and pitch methods fixed whatever -O, "
+                "-p and -t say.", ""]
+    if corpus_notes:
+        out += ["Corpus notes: " + "; ".join(corpus_notes) + ".", ""]
+
+    out += ["## By group", ""]
+    rows = []
+    for group in groups:
+        rows += rows_for([group], [i for i, item in enumerate(items) if item.group == group])
+    out += [table(["group", "finder"] + metric_header, rows), ""]
+
+    out += ["## By group and style", ""]
+    rows = []
+    for group in groups:
+        for style in ph.STYLES:
+            indices = [i for i, item in enumerate(items) if item.group == group and item.style == style]
+            if indices:
+                rows += rows_for([group, style], indices)
+    out += [table(["group", "style", "finder"] + metric_header, rows), ""]
 
     out += ["## By set", ""]
     rows = []
     for set_name in sets:
-        for finder in finders:
-            label = [SET_TITLES[set_name], finder.name]
-            if finder.name not in results:
-                rows.append(label + ["not built"] + [""] * 5)
-                continue
-            rows.append(label + figures(total([results[finder.name][i] for i in chosen(set_name)])))
+        rows += rows_for([SET_TITLES[set_name]], chosen(set_name))
     out += [table(["set", "finder"] + metric_header, rows), ""]
+
+    out += ["## By set and style", ""]
+    rows = []
+    for set_name in sets[:-1]:
+        for style in ph.STYLES:
+            indices = [i for i in chosen(set_name) if items[i].style == style]
+            if indices:
+                rows += rows_for([SET_TITLES[set_name], style], indices)
+    out += [table(["set", "style", "finder"] + metric_header, rows), ""]
 
     out += ["## By sample rate", ""]
     rows = []
@@ -147,23 +191,24 @@ def report(items, finders, results, aubio_choice, seconds_taken):
                 "pick: other false notes that start within 60 ms of a pick (the attack read as a note). False "
                 "elsewhere: false notes away from any pick (inside a note, in its decay). Each false note is "
                 "one of: a missed note found late, an octave, at the pick, or elsewhere.", ""]
-        groups = collections.OrderedDict()
+        by_phrase = collections.OrderedDict()
         for i, item in enumerate(items):
-            groups.setdefault((item.set, item.phrase), []).append(results[finder.name][i])
+            by_phrase.setdefault((item.set, item.phrase, item.style), []).append(results[finder.name][i])
         rows = []
-        for (set_name, phrase), tallies in sorted(groups.items(), key=lambda g: (SET_ORDER.index(g[0][0]), g[0][1])):
+        ordered = sorted(by_phrase.items(), key=lambda g: (SET_ORDER.index(g[0][0]), g[0][1], ph.STYLES.index(g[0][2])))
+        for (set_name, phrase, style), tallies in ordered:
             tally = total(tallies)
             missed = tally.references - tally.matched
             nothing = missed - tally.late - tally.held_over - tally.swallowed - tally.octave
-            rows.append([SET_TITLES[set_name], phrase, str(tally.references), f"{tally.f_measure:.3f}", str(missed),
+            rows.append([SET_TITLES[set_name], phrase, style, str(tally.references), f"{tally.f_measure:.3f}", str(missed),
                          str(tally.late), str(tally.held_over), str(tally.swallowed), str(tally.octave),
                          str(nothing), str(tally.at_pick), str(tally.elsewhere), _ms(tally.onset_ms(50))])
-        out += [table(["set", "phrase", "reference notes", "F", "missed", "missed late", "held over", "swallowed",
+        out += [table(["set", "phrase", "style", "reference notes", "F", "missed", "missed late", "held over", "swallowed",
                        "octave", "nothing", "false at the pick", "false elsewhere", "onset error median (ms)"], rows),
                 ""]
 
         by_instrument = collections.OrderedDict()
-        for i, item in enumerate(items):
+        for i, item in sorted(enumerate(items), key=lambda pair: SET_ORDER.index(pair[1].set)):
             by_instrument.setdefault((item.set, item.instrument), []).append(results[finder.name][i])
         rows = [[SET_TITLES[s], instrument] + figures(total(t)) for (s, instrument), t in by_instrument.items()]
         out += [table(["set", "instrument"] + metric_header, rows), ""]
@@ -180,12 +225,19 @@ def main():
     parser.add_argument("--report", required=True, help="the Markdown file to write")
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--smoke", action="store_true", help="a few files and settings, to see that it all runs")
+    parser.add_argument("--smoke", action="store_true",
+                        help="a few files and settings, to see that it all runs; the recorded strings only when "
+                             "they are already in the cache")
+    parser.add_argument("--group", choices=GROUP_ORDER, help="only this group's files")
+    parser.add_argument("--finders", help="only these finders, by name, comma-separated")
     options = parser.parse_args()
 
     started = time.monotonic()
     folder = os.path.join(options.cache, "smoke" if options.smoke else "corpus")
-    items, commands = corpus.plan(folder, options.seed, options.smoke, os.path.abspath(options.pluck_tool))
+    if not options.smoke:
+        sampler.install(options.cache)
+    items, commands, corpus_notes = corpus.plan(folder, options.seed, options.smoke,
+                                                os.path.abspath(options.pluck_tool), options.cache)
 
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
         if commands:
@@ -194,11 +246,17 @@ def main():
         for item in items:
             item.seconds = wav_seconds(item.wav)
 
-        print("evaluate-tracking: tuning aubionotes", file=sys.stderr)
-        grid = transcribers.AUBIO_GRID[:2] if options.smoke else transcribers.AUBIO_GRID
-        aubio_choice = choose_aubio_setting(items, pool, grid)
+        wanted = options.finders.split(",") if options.finders else None
+        aubio_choice = None
+        if wanted is None or "aubionotes" in wanted:
+            print("evaluate-tracking: tuning aubionotes", file=sys.stderr)
+            grid = transcribers.AUBIO_GRID[:2] if options.smoke else transcribers.AUBIO_GRID
+            aubio_choice = choose_aubio_setting(items, pool, grid)
 
-        finders = transcribers.columns(options.render_tool) + [aubio_choice[0]]
+        if options.group:
+            items = [item for item in items if item.group == options.group]
+        finders = transcribers.columns(options.render_tool) + ([aubio_choice[0]] if aubio_choice else [])
+        finders = [f for f in finders if wanted is None or f.name in wanted]
         results = {}
         for finder in finders:
             if finder.missing:
@@ -206,7 +264,7 @@ def main():
             print(f"evaluate-tracking: running the {finder.name}", file=sys.stderr)
             results[finder.name] = run_finder(finder, items, pool)
 
-    text = report(items, finders, results, aubio_choice, time.monotonic() - started)
+    text = report(items, finders, results, aubio_choice, time.monotonic() - started, corpus_notes)
     os.makedirs(os.path.dirname(os.path.abspath(options.report)), exist_ok=True)
     with open(options.report, "w") as f:
         f.write(text)

@@ -187,6 +187,52 @@ def all_phrases(seed):
     return [make(random.Random(seed * 1000 + i)) for i, make in enumerate(makers)]
 
 
+# How each note ends: stopped at the next pick (as the phrase is written), or
+# let ring under the next, by 100 ms or to its natural end, as open strings
+# and fingerstyle do. A string still sounds one note at a time: a note stops
+# when its own string is played again, and at a hammer-on or pull-off.
+STYLES = ("stopped", "ring 100 ms", "let ring")
+NATURAL_RING = 4.0  # seconds a let-ring note is held at most; the sound decays long before
+
+
+def strings_played(notes):
+    """The string each note is played on, as an index into OPEN_STRINGS: the
+    lowest fret up to the 15th on a string other than the last note's, so that
+    the last note can ring on where the hand allows it."""
+    opens = list(OPEN_STRINGS.values())
+    strings, last = [], None
+    for note in notes:
+        playable = [i for i, o in enumerate(opens) if o <= note.pitch <= o + 15] or [0]
+        if last is not None and len(playable) > 1 and not note.legato:
+            playable = [i for i in playable if i != last] or playable
+        if note.legato and last is not None:
+            playable = [last]
+        last = max(playable, key=lambda i: opens[i])
+        strings.append(last)
+    return strings
+
+
+def in_style(notes, style):
+    """The notes with their durations as the style plays them; onsets and pitches stay."""
+    if style == "stopped":
+        return list(notes)
+    out, strings = [], strings_played(notes)
+    for i, note in enumerate(notes):
+        later = notes[i + 1:]
+        if style == "ring 100 ms":
+            end = later[0].onset + 0.1 if later else note.onset + note.duration
+            stops = [n for n in later if n.pitch == note.pitch]
+        else:
+            end = note.onset + NATURAL_RING
+            stops = [n for n, string in zip(later, strings[i + 1:]) if string == strings[i]]
+        if later and later[0].legato:
+            stops.insert(0, later[0])
+        if stops:
+            end = min(end, stops[0].onset)
+        out.append(dataclasses.replace(note, duration=round(max(end, note.onset + 0.05) - note.onset, 4)))
+    return out
+
+
 # Which string a note would be played on in the lower positions, for the
 # figures per string range.
 STRING_RANGES = [("E/A strings (E2-C#3)", 40, 49), ("D/G strings (D3-A#3)", 50, 58), ("B/high E (B3-E6)", 59, 200)]

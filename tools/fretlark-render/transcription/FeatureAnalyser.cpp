@@ -53,6 +53,10 @@ FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highest
       fftDifference (windowFor (sampleRate / decimationFor (sampleRate),
                                 longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),
                      longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),
+      cues (sampleRate / decimationFor (sampleRate), fftDifference.transformSize(), fftDifference.span(),
+            (double) features.framesPerPitch * std::max (1, (int) std::lround (sampleRate / 1000.0))
+                / decimationFor (sampleRate),
+            noteRange (lowestNote, highestNote)),
       analysisRate (sampleRate / decimation)
 {
     features.sampleRate = sampleRate;
@@ -144,6 +148,8 @@ void FeatureAnalyser::analysePitch()
             span[(size_t) i] = ring[(size_t) ((decimated - n + i) & (ringSize - 1))];
 
         const double energy = fftDifference.compute (span.data(), difference.data());
+        fftDifference.spanMagnitudes (magnitudes);
+        cues.analyse (magnitudes, frame);
         const int longest = fftDifference.maxLag();
         if (energy > 1e-9 * fftDifference.window() && longest > shortestLag + 2)
         {
@@ -202,6 +208,8 @@ void FeatureAnalyser::analysePitch()
 
             frame.pitch = (float) (69.0 + 12.0 * std::log2 (analysisRate / period / 440.0));
             frame.aperiodicity = std::clamp (normalised[(size_t) best], 0.0f, 1.0f);
+            frame.periodRise = cues.risenApart ((int) std::lround (frame.pitch), (int) frame.added);
+            frame.addedApart = cues.risenApart ((int) frame.added, (int) std::lround (frame.pitch));
 
             // A string above the range repeats at half this lag too; it is no
             // note an octave down but no note of ours at all.
@@ -211,6 +219,10 @@ void FeatureAnalyser::analysePitch()
                        < periodicThreshold)
                 frame.aperiodicity = 1.0f;
         }
+    }
+    else
+    {
+        cues.skip();
     }
     features.pitch.push_back (frame);
 }

@@ -2,11 +2,13 @@
 
 #include "FftDifference.h"
 #include "Features.h"
+#include "SpectralCues.h"
 
 namespace fretlark::transcription
 {
 // Streams a recording into Features: the envelope frames, and every 4 ms a
-// pitch estimate (a YIN analysis of the decimated signal) over the note range.
+// pitch estimate (a YIN analysis of the decimated signal) over the note range
+// with the spectral cues of the same span.
 class FeatureAnalyser
 {
 public:
@@ -36,7 +38,8 @@ private:
     int64_t decimated = 0;
 
     FftDifference fftDifference;
-    std::vector<float> span, difference, normalised;
+    SpectralCues cues;
+    std::vector<float> span, difference, normalised, magnitudes;
     int shortestLag = 2;
     double analysisRate = 12000.0;
 };

@@ -29,6 +29,12 @@ struct Features
     {
         float pitch = 0.0f; // fractional MIDI note; 0 when no period was found
         float aperiodicity = 1.0f; // normalised difference at the period, 0 (periodic) .. 1
+        // From the span's spectrum against the one a span before: what rose.
+        float added = 0.0f; // the MIDI note whose partials rose the most; 0 for none
+        float addedShare = 0.0f; // how strongly it rose, against the strongest note of the span: 0 .. 1
+        // The rise of each one's own partials, apart from the other's, as addedShare.
+        float addedApart = 0.0f; // the added note's, apart from the period's
+        float periodRise = 0.0f; // the period's note's, apart from the added note's
     };
 
     double sampleRate = 48000.0;

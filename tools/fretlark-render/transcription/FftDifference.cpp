@@ -30,6 +30,7 @@ FftDifference::FftDifference (int window, int maxLag)
     }
     energies.resize ((size_t) (windowLength + lagLimit + 1));
     cross.resize ((size_t) size / 2 + 1);
+    spanBins.resize ((size_t) size / 2 + 1);
 }
 
 void FftDifference::transform (bool inverse)
@@ -86,6 +87,7 @@ double FftDifference::compute (const float* samples, float* difference)
         z[2 * m] = pr;
         z[2 * m + 1] = -pi;
         cross[(size_t) k] = { pr, pi };
+        spanBins[(size_t) k] = { br, bi };
     }
     transform (true);
 
@@ -104,6 +106,20 @@ double FftDifference::compute (const float* samples, float* difference)
     difference[0] = 0.0f;
     return e0;
 }
+void FftDifference::spanMagnitudes (std::vector<float>& magnitudes) const
+{
+    const int half = size / 2;
+    magnitudes.resize ((size_t) half + 1);
+    // The spectrum of a real sequence mirrors: bin -1 is bin 1 conjugated.
+    const auto bin = [this, half] (int k)
+    { return k < 0 ? std::conj (spanBins[(size_t) -k]) : k > half ? std::conj (spanBins[(size_t) (2 * half - k)]) : spanBins[(size_t) k]; };
+    for (int k = 0; k <= half; ++k)
+    {
+        const auto z = 0.5f * bin (k) - 0.25f * (bin (k - 1) + bin (k + 1));
+        magnitudes[(size_t) k] = std::sqrt (z.real() * z.real() + z.imag() * z.imag());
+    }
+}
+
 double FftDifference::at (double lag) const
 {
     lag = std::clamp (lag, 0.0, (double) lagLimit);

@@ -29,6 +29,12 @@ public:
     // candidate periods cannot afford.
     double at (double lag) const;
 
+    // The magnitudes of the last span's spectrum under a Hann window, bins 0
+    // .. size / 2 of a size-point transform: the span's transform comes with
+    // the difference, and the window is a three-tap filter across its bins.
+    void spanMagnitudes (std::vector<float>& magnitudes) const;
+    int transformSize() const { return size; }
+
 private:
     void transform (bool inverse);
 
@@ -37,5 +43,6 @@ private:
     std::vector<int> reversed;
     std::vector<double> energies;
     std::vector<std::complex<float>> cross; // conj (A) x B, bins 0 .. size / 2
+    std::vector<std::complex<float>> spanBins; // B, bins 0 .. size / 2
 };
 } // namespace fretlark::transcription

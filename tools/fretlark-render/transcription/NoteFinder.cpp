@@ -44,9 +44,29 @@ constexpr int passingRun = 40; // a fret passed over in a slide holds under 160 
 // Slips come in the attack and while the last note dies away under the new
 // one; the steady part after them names the note.
 constexpr float laterRunShare = 0.5f;
+// A run this long (120 ms) is the note, no slip: a later run must outweigh it,
+// as hum under a ringing string can make the tracker read a subharmonic.
+constexpr int slipRun = 30;
+constexpr float tailShare = 0.25f; // of the attack's peak: a later run starting under it names nothing
 constexpr int quietFrames = 22; // the live release's 22 ms under 0.65 of the gate
 constexpr double shortestRepick = 0.06; // seconds a re-picked note rings at least
 constexpr int attackFrames = 30; // the pick's peak is looked for in its first 30 ms
+// Hum: the mains' first three harmonics, whose level over 40 ms blocks stays
+// within this share of its most.
+constexpr int humHarmonics = 3, humBlock = 40;
+constexpr float humSteadiness = 0.7f;
+// Naming a note picked while the last one rings: what the pick added.
+constexpr int addedFrames = 3; // pitch frames after the click whose rise is read
+constexpr float ringingIntoPick = 0.2f; // the 10 ms before the pick against the new note's peak
+constexpr float addedShareNeeded = 0.5f; // the added note's rise against the strongest note of the span
+// How much the period's own partials (apart from the added note's) may have
+// risen against the added note, and how much the added note's own must have.
+constexpr float periodOwnShare = 0.5f;
+constexpr float addedOwnShare = 0.5f;
+constexpr float repickedShare = 0.6f, repickedOwnShare = 0.25f; // over the ringing note's own subharmonic
+// A tone apart, most partials are close to both notes: the added note's own
+// must have risen twice the period's, and noticeably at all.
+constexpr float ownOverOwn = 2.0f, ownAtAll = 0.05f;
 
 struct Run
 {
@@ -362,6 +382,71 @@ private:
 
     float peakFrom (int64_t frame) const { return largest (features.peaks, frame, frame + attackFrames); }
 
+    // What the pick added, read from the first analyses that lie wholly after
+    // its click: the note most of them name with most of its partials new,
+    // and how strongly its own partials and the period's own rose.
+    struct Added
+    {
+        int note = 0; // 0 where no note rose clearly
+        float share = 0.0f, addedOwn = 0.0f, periodOwn = 0.0f;
+    };
+
+    Added addedBy (size_t first) const
+    {
+        const auto end = std::min (features.pitch.size(), first + addedFrames);
+        for (auto i = first; i < end; ++i)
+        {
+            Added sum;
+            int votes = 0;
+            for (auto j = first; j < end; ++j)
+            {
+                const auto& frame = features.pitch[j];
+                if (frame.added == features.pitch[i].added && frame.added > 0.0f && frame.addedShare >= addedShareNeeded)
+                {
+                    ++votes;
+                    sum.share += frame.addedShare;
+                    sum.addedOwn += frame.addedApart;
+                    sum.periodOwn += frame.periodRise;
+                }
+            }
+            if (2 * votes > addedFrames)
+                return { (int) features.pitch[i].added, sum.share / (float) votes, sum.addedOwn / (float) votes,
+                         sum.periodOwn / (float) votes };
+        }
+        return {};
+    }
+
+    // The note to name where the period names `named` while `last` rings:
+    // the added one where the period names a mixture. Between the two notes
+    // (a tone apart) the period names a pitch of neither; the pair's common
+    // period is a subharmonic of the new note, whose own odd partials never
+    // rose, and lies under the ringing note too; the last note read again
+    // did not rise either, where the new one's own partials did. A re-pick of
+    // the ringing note refreshes its own partials, so it keeps its name;
+    // where the added note is a harmonic of the ringing one, a re-pick may
+    // refresh only the upper partials, so the added note must be the span's
+    // strongest by far.
+    static int nameUnder (int named, int last, const Added& added)
+    {
+        if (added.note <= 0 || named == added.note)
+            return named;
+        const bool between = std::abs (added.note - last) <= 3 && std::min (last, added.note) < named
+                             && named < std::max (last, added.note);
+        if (between)
+            return added.addedOwn >= std::max (ownOverOwn * added.periodOwn, ownAtAll * added.share) ? added.note : named;
+        if (added.note > named && harmonicallyRelated (added.note - named))
+        {
+            // A common period lies under both notes, the ringing one too.
+            if (named != last)
+                return named < last && added.periodOwn < periodOwnShare * added.share ? added.note : named;
+            return added.share >= repickedShare && added.periodOwn < repickedOwnShare * added.share ? added.note : named;
+        }
+        if (named == last && added.periodOwn < periodOwnShare * added.share
+            && added.addedOwn >= addedOwnShare * added.share)
+            return added.note;
+        return named;
+    }
+
     void addNotes (int64_t onsetFrame, int64_t nextOnsetFrame, std::vector<Note>& notes) const
     {
         if (nextOnsetFrame - onsetFrame < shortestNote)
@@ -413,15 +498,32 @@ private:
         }
 
         const int velocity = Transcriber::velocityForPeak (peakFrom (onsetFrame), settings.sensitivity);
+        // Only a note still ringing clearly into the pick can mix with the
+        // new one: its level against the new note's after the click.
+        const bool lastRings = ! notes.empty() && notes.back().end >= start
+                               && largest (features.peaks, onsetFrame - 10, onsetFrame)
+                                      >= ringingIntoPick * largest (features.peaks, onsetFrame + 5, onsetFrame + attackFrames);
+        const auto added = lastRings ? addedBy (first) : Added {};
+        const size_t notesBefore = notes.size();
         for (size_t p = 0; p < parts.size(); ++p)
         {
             Note note;
             note.start = parts[p].first;
             note.end = p + 1 < parts.size() ? parts[p + 1].first : endOfNote;
-            note.note = nameOf (parts[p].second);
+            note.note = nameOf (parts[p].second, peakFrom (onsetFrame));
             note.velocity = velocity;
             if (note.end <= note.start)
                 continue;
+
+            // Under a ringing note the period may be the mixture's; the
+            // partials the pick added name the new note.
+            if (p == 0 && lastRings)
+                note.note = nameUnder (note.note, notes.back().note, added);
+            if (p > 0 && notes.size() > notesBefore && notes.back().note == note.note)
+            {
+                notes.back().end = note.end;
+                continue;
+            }
 
             // A burst on a string that rings on at the same pitch is a click
             // or the fretting hand's damping, not a new pick, unless the
@@ -436,10 +538,40 @@ private:
                 continue;
             }
 
+            // Hum has no pick of its own: it is what the tracker reads once a
+            // note has died away under it, or from the recording's first frame.
+            const bool unpicked = p > 0 || onsetFrame < baselineFrames + baselineGap;
+            if (unpicked && isHum (note))
+                continue;
             if (settings.bends)
                 followWheel (note, p == 0 ? first : parts[p].second.front()->first, last);
             notes.push_back (std::move (note));
         }
+    }
+
+    // Mains hum: a pitch at 50 or 60 Hz or a low harmonic of either, at a
+    // level that neither decays as a string's nor swells as a player's.
+    bool isHum (const Note& note) const
+    {
+        const double hz = 440.0 * std::exp2 ((note.note - 69.0) / 12.0);
+        bool mains = false;
+        for (const double supply : { 50.0, 60.0 })
+            for (int harmonic = 1; harmonic <= humHarmonics; ++harmonic)
+                mains = mains || std::abs (12.0 * std::log2 (hz / (supply * harmonic))) < 0.5;
+        if (! mains)
+            return false;
+
+        const int64_t first = note.start / features.frameLength + attackFrames, last = note.end / features.frameLength;
+        if (last - first < 3 * humBlock)
+            return false;
+        float lowest = 1e9f, highest = 0.0f;
+        for (auto block = first; block + humBlock <= last; block += humBlock)
+        {
+            const float most = largest (features.peaks, block, block + humBlock);
+            lowest = std::min (lowest, most);
+            highest = std::max (highest, most);
+        }
+        return lowest >= humSteadiness * highest;
     }
 
     // The tracker can slip to a harmonic or a subharmonic of the string,
@@ -466,14 +598,20 @@ private:
     // harmonic slip away from it, the one with the most clearly periodic
     // frames, where a later run needs only laterRunShare of an earlier one's
     // weight; a bend's target is never among them.
-    int nameOf (const std::vector<const Run*>& runs) const
+    int nameOf (const std::vector<const Run*>& runs, float attackPeak) const
     {
         const Run* chosen = runs.front();
         float heaviest = weightOf (*chosen);
         for (const Run* run : runs)
         {
+            // A run that begins deep in the note's tail reads what lies under
+            // it (hum, the tail's mixture with it), not the string.
+            const auto envelopeFrame = (int64_t) (run->first + 1) * features.framesPerPitch - 1;
+            if (run != runs.front() && largest (features.peaks, envelopeFrame - 4, envelopeFrame + 1) < tailShare * attackPeak)
+                continue;
             const float weight = weightOf (*run);
-            if (harmonicallyRelated (run->semitone - runs.front()->semitone) && weight > laterRunShare * heaviest)
+            const float share = chosen->frames < slipRun ? laterRunShare : 1.0f;
+            if (harmonicallyRelated (run->semitone - runs.front()->semitone) && weight > share * heaviest)
             {
                 chosen = run;
                 heaviest = weight;

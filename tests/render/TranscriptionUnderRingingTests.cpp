@@ -1,0 +1,145 @@
+#include "RenderTestSupport.h"
+
+#include "Transcriber.h"
+
+#include <gtest/gtest.h>
+
+namespace fretlark::render::test
+{
+namespace
+{
+using transcription::Note;
+using transcription::Settings;
+using transcription::Transcriber;
+
+std::vector<Note> transcribe (const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    Transcriber transcriber (sampleRate, Settings {});
+    transcriber.push (audio.getReadPointer (0), audio.getNumSamples());
+    return transcriber.finish();
+}
+
+std::string describe (const std::vector<Note>& notes, double sampleRate)
+{
+    std::string text;
+    for (const auto& note : notes)
+        text += std::to_string (note.note) + "@" + std::to_string (note.start / sampleRate).substr (0, 5) + "  ";
+    return text;
+}
+
+// A plucked note that rings under the ones after it: a decaying sum of
+// partials (a string's, falling with their number, the upper ones dying
+// faster) with a pick's click, damped after `rings` seconds.
+struct Pluck
+{
+    double start;
+    int note;
+    double rings;
+    float strength = 0.8f;
+};
+
+// Mains hum: the mains frequency and its second harmonic, each at `level`.
+struct Hum
+{
+    double hz = 0.0;
+    float level = 0.0f;
+};
+
+juce::AudioBuffer<float> play (const std::vector<Pluck>& plucks, double seconds, double sampleRate, Hum hum = {})
+{
+    juce::AudioBuffer<float> audio (1, (int) (seconds * sampleRate));
+    audio.clear();
+    auto* out = audio.getWritePointer (0);
+    juce::Random noise (3);
+    for (const auto& pluck : plucks)
+    {
+        const double frequency = 440.0 * std::exp2 ((pluck.note - 69.0) / 12.0);
+        const int first = (int) (pluck.start * sampleRate);
+        const int damped = (int) ((pluck.start + pluck.rings) * sampleRate);
+        for (int n = first; n < audio.getNumSamples(); ++n)
+        {
+            const double t = (n - first) / sampleRate;
+            const double damping = n < damped ? 1.0 : std::exp (-(n - damped) / (0.01 * sampleRate));
+            if (damping < 1e-4)
+                break;
+            double x = 0.0;
+            for (int h = 1; h <= 8 && h * frequency < 0.45 * sampleRate; ++h)
+                x += std::sin (juce::MathConstants<double>::twoPi * h * frequency * t) * std::exp (-t * (1.0 + 0.5 * h)) / h;
+            if (n - first < (int) (0.002 * sampleRate))
+                x += 1.5 * (noise.nextFloat() - 0.5f);
+            out[n] += (float) (0.25 * pluck.strength * damping * x);
+        }
+    }
+    for (int n = 0; n < audio.getNumSamples(); ++n)
+        for (int h = 1; h <= 2; ++h)
+            out[n] += hum.level * (float) std::sin (juce::MathConstants<double>::twoPi * h * hum.hz * n / sampleRate);
+    return audio;
+}
+
+void expectNotes (const std::vector<Note>& found, const std::vector<Pluck>& played, double sampleRate)
+{
+    ASSERT_EQ (found.size(), played.size()) << "found: " << describe (found, sampleRate);
+    for (size_t i = 0; i < played.size(); ++i)
+    {
+        EXPECT_EQ (found[i].note, played[i].note) << "note " << i << "; found: " << describe (found, sampleRate);
+        EXPECT_NEAR ((double) found[i].start / sampleRate, played[i].start, 0.01)
+            << "note " << i << "; found: " << describe (found, sampleRate);
+    }
+}
+} // namespace
+
+TEST (TranscriptionUnderRinging, AHighNoteOverARingingLowOneIsNamedAtItsOwnPitchNotTheirCommonPeriod)
+{
+    struct Case
+    {
+        const char* name;
+        int low, high;
+    };
+    const Case cases[] = {
+        { "an octave and a fifth above E2 (their common period is E2's)", 40, 59 },
+        { "an octave and a fifth above A2", 45, 64 },
+        { "an octave above D3", 50, 62 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        constexpr double sampleRate = 48000.0;
+        const std::vector<Pluck> played { { 0.1, c.low, 2.0 }, { 0.6, c.high, 1.0, 0.6f } };
+        expectNotes (transcribe (play (played, 2.0, sampleRate), sampleRate), played, sampleRate);
+    }
+}
+
+TEST (TranscriptionUnderRinging, ARepickOfARingingNoteAfterAShortGapIsANewNote)
+{
+    // A3 damped for 20 ms and picked again.
+    constexpr double sampleRate = 48000.0;
+    const std::vector<Pluck> played { { 0.1, 57, 0.5 }, { 0.62, 57, 0.8, 0.7f } };
+    expectNotes (transcribe (play (played, 1.8, sampleRate), sampleRate), played, sampleRate);
+}
+
+TEST (TranscriptionUnderRinging, AWholeToneStepWithTheOldNoteSoundingIsNamedAtTheNewNoteNotBetween)
+{
+    constexpr double sampleRate = 48000.0;
+    for (int low : { 50, 62 })
+    {
+        SCOPED_TRACE (low);
+        const std::vector<Pluck> played { { 0.1, low, 1.5 }, { 0.5, low + 2, 1.0, 0.7f } };
+        expectNotes (transcribe (play (played, 1.8, sampleRate), sampleRate), played, sampleRate);
+    }
+}
+
+TEST (TranscriptionUnderRinging, MainsHumIsNoNoteAloneOrUnderAPhrase)
+{
+    constexpr double sampleRate = 48000.0;
+    const float level = juce::Decibels::decibelsToGain (-36.0f);
+    for (double hz : { 50.0, 60.0 })
+    {
+        SCOPED_TRACE (hz);
+        const auto alone = transcribe (play ({}, 4.0, sampleRate, { hz, level }), sampleRate);
+        EXPECT_TRUE (alone.empty()) << "hum alone gave: " << describe (alone, sampleRate);
+
+        const std::vector<Pluck> played { { 0.5, 52, 0.5 }, { 1.2, 55, 0.5 }, { 1.9, 47, 0.5 }, { 2.6, 64, 0.5 } };
+        expectNotes (transcribe (play (played, 4.0, sampleRate, { hz, level }), sampleRate), played, sampleRate);
+    }
+}
+} // namespace fretlark::render::test
