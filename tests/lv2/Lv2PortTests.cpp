@@ -1,9 +1,12 @@
 // The built LV2 plug-in's ports, driven as a host drives them: every parameter
 // is a control input port that dsp.ttl describes, a value the host changes on
 // a port reaches the parameter, an unchanged port leaves alone what was set
-// another way, and a second audio input that the host feeds nothing but zeros
-// (as Ardour does on a mono track) is heard as the first on both sides.
+// another way, a restored state outweighs the ports set with it, and a second
+// audio input that the host feeds nothing but zeros (as Ardour does on a mono
+// track) is heard as the first on both sides.
 #include "Lv2PluginRig.h"
+
+#include <lv2/state/state.h>
 
 #include <cmath>
 #include <fstream>
@@ -69,6 +72,51 @@ protected:
     std::map<std::string, float> controls;
 };
 
+// The plug-in's saved state, as a host keeps it: each property's bytes and type.
+class SavedState
+{
+public:
+    void storeFrom (const LV2_Descriptor& descriptor, LV2_Handle handle)
+    {
+        interfaceOf (descriptor).save (handle, store, this, LV2_STATE_IS_POD, nullptr);
+    }
+
+    void restoreInto (const LV2_Descriptor& descriptor, LV2_Handle handle)
+    {
+        interfaceOf (descriptor).restore (handle, retrieve, this, 0, nullptr);
+    }
+
+    bool isEmpty() const { return properties.empty(); }
+
+private:
+    static const LV2_State_Interface& interfaceOf (const LV2_Descriptor& descriptor)
+    {
+        return *static_cast<const LV2_State_Interface*> (descriptor.extension_data (LV2_STATE__interface));
+    }
+
+    static LV2_State_Status
+    store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
+    {
+        static_cast<SavedState*> (handle)->properties[key] = { std::string (static_cast<const char*> (value), size),
+                                                               type };
+        return LV2_STATE_SUCCESS;
+    }
+
+    static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto& properties = static_cast<SavedState*> (handle)->properties;
+        const auto it = properties.find (key);
+        if (it == properties.end())
+            return nullptr;
+        *size = it->second.first.size();
+        *type = it->second.second;
+        *flags = LV2_STATE_IS_POD;
+        return it->second.first.data();
+    }
+
+    std::map<uint32_t, std::pair<std::string, uint32_t>> properties;
+};
+
 // Skewed ranges take a value to the parameter and back within a part in 10^5.
 constexpr float closeTo (float value) { return 1.0e-5f * (value < 0.0f ? -value : value) + 1.0e-6f; }
 
@@ -96,6 +144,27 @@ TEST_F (Lv2ControlPorts, AnUnchangedPortLeavesAValueThatWasSetAnotherWay)
     controls["cutoff"] = 800.0f;
     runBlock();
     EXPECT_NEAR (pluginValue ("cutoff"), 800.0f, closeTo (800.0f)) << "a change of the port after it";
+}
+
+// As on reloading a session: the host sets the ports it saved, and restores
+// the state it saved, which holds a value the plug-in changed itself.
+TEST_F (Lv2ControlPorts, AStateRestoredWithThePortsIsWhatPlays)
+{
+    sendSet ("cutoff", 5000.0f);
+    runBlock();
+    SavedState state;
+    state.storeFrom (*descriptor, handle);
+    ASSERT_FALSE (state.isEmpty()) << "the plug-in saved nothing";
+
+    controls["cutoff"] = 2000.0f;
+    state.restoreInto (*descriptor, handle);
+    runBlock();
+    EXPECT_NEAR (pluginValue ("cutoff"), 5000.0f, closeTo (5000.0f))
+        << "the port set along with the state outweighed it";
+
+    controls["cutoff"] = 800.0f;
+    runBlock();
+    EXPECT_NEAR (pluginValue ("cutoff"), 800.0f, closeTo (800.0f)) << "a change of the port after the restore";
 }
 
 TEST_F (Lv2ControlPorts, APortValueOutOfRangeIsLimitedAndOneThatIsNoNumberIgnored)
