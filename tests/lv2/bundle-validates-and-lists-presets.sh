@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
-# The LV2 bundle as Debian's LV2 tools read it: lv2_validate finds no error
-# but one kind that we keep on purpose, and lv2info sees an instrument by
-# Brindlecot Audio with no empty mail address and the five factory sounds.
+# The LV2 bundle as Debian's LV2 tools read it: lv2_validate finds no error;
+# lv2info sees an instrument by Brindlecot Audio with no empty mail address,
+# the five factory sounds, and the 35 parameters as control input ports with
+# their ranges, defaults and properties (dsp.ttl gives their units).
 #   bundle-validates-and-lists-presets.sh LV2_BUNDLE
-#
-# The kept kind: each choice and switch parameter says lv2:portProperty
-# lv2:enumeration (and lv2:toggled), which the LV2 schema allows on ports
-# only. Hosts read them on parameters too, to show a menu or a switch instead
-# of a slider, and LV2 has no other words for it.
 set -euo pipefail
 
 bundle="$(cd "$1" && pwd)"
@@ -15,21 +11,8 @@ uri=urn:brindlecot:fretlark
 fail() { echo "FAIL: $1"; shift; printf '%s\n' "$@"; exit 1; }
 
 report="$(lv2_validate "$bundle"/*.ttl 2>&1 || true)"
-unexpected="$(awk '
-    function field(    line) {
-        while ((getline line) > 0)
-            if (line !~ /^[ \t]*$/) { sub(/^[ \t]+/, "", line); return line }
-        return ""
-    }
-    /^error:/ { message = substr($0, 8); subject = field(); predicate = field(); object = field()
-                kept = message == "Subject not in domain <http://lv2plug.in/ns/lv2core#Port>" \
-                    && predicate == "http://lv2plug.in/ns/lv2core#portProperty" \
-                    && index(subject, "urn:brindlecot:fretlark:") == 1
-                if (! kept) print message " | " subject " | " predicate " | " object }
-' <<<"$report")"
-[[ -z "$unexpected" ]] || fail "lv2_validate reports errors we can fix:" "$unexpected"
-grep -q '^Found [0-9]* errors among' <<<"$report" || grep -q 'No errors' <<<"$report" \
-    || fail "lv2_validate did not finish" "$report"
+grep -q '^Found 0 errors among' <<<"$report" || grep -q 'No errors' <<<"$report" \
+    || fail "lv2_validate reports errors:" "$(grep -A4 '^error:' <<<"$report" || echo "$report")"
 
 # Only the bundle and the system's LV2 specifications, which define the
 # plug-in classes; never a copy installed in ~/.lv2.
@@ -45,4 +28,41 @@ for sound in "Bass Beneath the Riff" "Sawblade Lead" "Midnight Arpeggio" "Synth 
 done
 [[ "$(grep -c . <<<"$presets")" == 5 ]] || fail "lv2info lists other presets than the five sounds" "$presets"
 
-echo "lv2_validate: $(grep -o '^Found [0-9]* errors' <<<"$report" || echo 'no errors'), all parameter port properties; lv2info: an instrument with the five sounds"
+# The parameters' control ports: a float with a unit, a whole number, a
+# choice, a switch and a learned controller. "-" for no property or unit.
+check_ports="$(cat <<'EOF'
+import re, sys
+expected = """
+cutoff     | Filter cutoff (Hz)          |  70 | 14000 | 1200 | -                           | hz
+output     | Output (dB)                 | -30 |     6 |   -6 | -                           | db
+transpose  | Transpose (semitones)       | -24 |    24 |    0 | integer                     | semitone12TET
+shape      | Oscillator shape            |   0 |     2 |    0 | integer enumeration         | -
+midiOut    | Send MIDI                   |   0 |     1 |    1 | integer enumeration toggled | -
+tempo      | Free-running tempo (BPM)    |  30 |   300 |  120 | -                           | bpm
+ccPanic    | ccPanic                     |  -1 |   127 |   -1 | integer                     | -
+"""
+blocks = re.split(r"\n\tPort \d+:\n", sys.stdin.read())
+controls = {}
+for block in blocks:
+    if "lv2core#ControlPort" in block and "lv2core#InputPort" in block and "Designation: urn:brindlecot:fretlark:" in block:
+        field = lambda name: (re.search(name + r":\s+(.*)", block) or [None, ""])[1].strip()
+        properties = " ".join(sorted(re.findall(r"lv2core#(integer|enumeration|toggled)", block))) or "-"
+        controls[field("Symbol")] = (field("Name"), float(field("Minimum")), float(field("Maximum")), float(field("Default")), properties)
+if len(controls) != 35:
+    print(f"lv2info shows {len(controls)} parameter control ports, not 35")
+ttl = open(sys.argv[1], encoding="utf-8").read()
+for line in expected.strip().splitlines():
+    symbol, name, low, high, default, properties, unit = [cell.strip() for cell in line.split("|")]
+    wanted = (name, float(low), float(high), float(default), " ".join(sorted(properties.split())))
+    if controls.get(symbol) != wanted:
+        print(f"port {symbol} is {controls.get(symbol)}, not {wanted}")
+    block = re.search(r'lv2:symbol "' + symbol + r'" ;(.*?)\t\]', ttl, re.S)
+    shown = (re.search(r"units:unit units:(\w+)", block[1]) or [None, "-"])[1] if block else "none"
+    if shown != unit:
+        print(f"port {symbol} has the unit {shown}, not {unit}")
+EOF
+)"
+ports="$(python3 -c "$check_ports" "$bundle/dsp.ttl" <<<"$info")"
+[[ -z "$ports" ]] || fail "the parameters' control ports are not as described:" "$ports"
+
+echo "lv2_validate: no errors; lv2info: an instrument with the five sounds and the 35 parameters as control ports"

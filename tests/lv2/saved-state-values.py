@@ -28,18 +28,23 @@ def decode(text):
     return bytes(data[: int(count)])
 
 
-def main():
-    turtle = open(sys.argv[1], encoding="utf-8").read()
+def state_values(path):
+    """The parameter values of a saved state, by parameter ID."""
+    turtle = open(path, encoding="utf-8").read()
     match = re.search(r':StateString>\s+"([^"]+)"', turtle)
     if not match:
-        sys.exit("no Fretlark state in " + sys.argv[1])
+        sys.exit("no Fretlark state in " + path)
     data = decode(match.group(1))
     if data[:4] != b"VC2!":
         sys.exit("the state is not the framework's wrapped XML")
     length = int.from_bytes(data[4:8], "little")
     root = ElementTree.fromstring(data[8 : 8 + length].rstrip(b"\0"))
-    for parameter in root.iter("PARAM"):
-        print(parameter.get("id") + "=" + parameter.get("value"))
+    return {parameter.get("id"): float(parameter.get("value")) for parameter in root.iter("PARAM")}
+
+
+def main():
+    for identifier, value in state_values(sys.argv[1]).items():
+        print(f"{identifier}={value!r}")
 
 
 if __name__ == "__main__":

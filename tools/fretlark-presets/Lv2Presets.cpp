@@ -1,5 +1,7 @@
 #include "Lv2Presets.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace fretlark::presets
 {
 namespace
@@ -13,6 +15,34 @@ const juce::String stateKey = pluginUri + ":StateString";
 const juce::String manifestStart = "# Factory sounds, added after the build by fretlark-presets.";
 
 juce::String presetUri (const FactoryState& sound) { return pluginUri + ":sound:" + slugFor (sound.name); }
+
+// A number as Turtle reads it as a decimal, never as an integer.
+juce::String turtleNumber (double value)
+{
+    const juce::String text (value);
+    return text.containsAnyOf (".e") ? text : text + ".0";
+}
+
+// The parameters' control ports, whose symbols are the parameter IDs, with the
+// values the state holds: a host that shows the ports shows the preset's sound.
+juce::String portValues (const FactoryState& sound)
+{
+    juce::String ttl;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (sound.state.getData(), (int) sound.state.getSize());
+
+    if (xml == nullptr)
+        return ttl;
+
+    for (const auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        ttl << (ttl.isEmpty() ? "\tlv2:port [\n" : " , [\n");
+        ttl << "\t\tlv2:symbol \"" << parameter->getStringAttribute ("id") << "\" ;\n";
+        ttl << "\t\tpset:value " << turtleNumber (parameter->getDoubleAttribute ("value")) << "\n";
+        ttl << "\t]";
+    }
+
+    return ttl + " ;\n";
+}
 
 juce::String presetsTtl (const std::vector<FactoryState>& sounds)
 {
@@ -36,6 +66,7 @@ juce::String presetsTtl (const std::vector<FactoryState>& sounds)
         ttl << "\ta pset:Preset ;\n";
         ttl << "\tlv2:appliesTo <" << pluginUri << "> ;\n";
         ttl << "\trdfs:label \"" << sound.name << "\" ;\n";
+        ttl << portValues (sound);
         ttl << "\tstate:state [\n";
         ttl << "\t\t<" << stateKey << "> \"" << sound.state.toBase64Encoding() << "\"\n";
         ttl << "\t] .\n";
