@@ -14,38 +14,19 @@ set -euo pipefail
 
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/own-jack-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/fail-with-logs.sh"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bundle="$(cd "$1" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-ardour.XXXXXX")"
-jack_pid=""
 
 cleanup()
 {
-    stop_jack
+    stop_own_jack
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-stop_jack()
-{
-    if [[ -n "$jack_pid" ]]; then
-        kill "$jack_pid" 2>/dev/null || true
-        wait "$jack_pid" 2>/dev/null || true
-        jack_pid=""
-    fi
-}
-
-fail()
-{
-    echo "FAIL: $1"
-    shift
-    for log in "$@"; do
-        echo "--- $log"
-        cat "$log"
-    done
-    exit 1
-}
 
 # Our own HOME, and only the bundle under test besides the system's LV2
 # specifications (which define the plug-in classes): never a copy in ~/.lv2.
@@ -62,14 +43,9 @@ export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 try_session()
 {
     local try="$1"
-    server="fretlark-ardour-$$-$RANDOM-$try"
-    export JACK_DEFAULT_SERVER="$server"
     session="$work/session-$try"
 
-    jackd --no-realtime --timeout 20000 --name "$server" -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
-    jack_pid=$!
-    jack_wait --server "$server" --wait --timeout 10 > "$work/jack_wait.log" 2>&1 \
-        || fail "the dummy JACK server did not start" "$work/jackd.log"
+    start_own_jack fretlark-ardour "$work/jackd.log" || exit 1
 
     local step status
     for step in create reload mono; do
@@ -77,14 +53,14 @@ try_session()
         local folder="$session"
         [[ "$step" != mono ]] || folder="$work/mono-$try"
         ardour7-lua "$here/ardour-session.lua" "$step" "$folder" > "$work/$step.log" 2>&1 || status=$?
-        if grep -q 'JACK HALTED\|JackSocketClientChannel read fail' "$work/$step.log" || ! kill -0 "$jack_pid" 2>/dev/null; then
+        if jack_connection_broke "$work/$step.log"; then
             echo "try $try: the JACK connection broke during '$step'; trying again with a new server"
-            stop_jack
+            stop_own_jack
             return 2
         fi
         ((status == 0)) || fail "Ardour could not $step the session" "$work/$step.log" "$work/jackd.log"
     done
-    stop_jack
+    stop_own_jack
 }
 
 for try in 1 2 3; do

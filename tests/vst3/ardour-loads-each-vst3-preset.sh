@@ -12,6 +12,7 @@ set -euo pipefail
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/own-jack-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/fail-with-logs.sh"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bundle="$(cd "$1" && pwd)"
@@ -40,17 +41,6 @@ cleanup()
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $1"
-    shift
-    for log in "$@"; do
-        echo "--- $log"
-        cat "$log"
-    done
-    exit 1
-}
 
 # Our own HOME with only the bundle under test and its presets: never a copy
 # the user installed. Headless Ardour loads only VST3s its scan cache (in
