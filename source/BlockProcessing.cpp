@@ -41,6 +41,8 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // The host's automation and changes from other threads since the last block.
+    keepPlainValues();
     beginMidiBlock();
 
     auto s = controls();

@@ -76,16 +76,22 @@ QuillonProcessor::QuillonProcessor()
     for (int index = 0; index < parameterCount; ++index)
     {
         const auto parameter = static_cast<Parameter> (index);
-        rawValues[(size_t) index] = parameters.getRawParameterValue (id (parameter));
-        rangedParameters[(size_t) index] = parameters.getParameter (id (parameter));
-        jassert (rawValues[(size_t) index] != nullptr && rangedParameters[(size_t) index] != nullptr);
+        auto* ranged = parameters.getParameter (id (parameter));
+        jassert (ranged != nullptr && ranged->getParameterIndex() == index);
+        rangedParameters[(size_t) index] = ranged;
+        ranged->addListener (this);
     }
+    keepPlainValues();
 
     outgoing.ensureSize (outgoingReserve);
     spareOutgoing.ensureSize (outgoingReserve);
 }
 
-QuillonProcessor::~QuillonProcessor() = default;
+QuillonProcessor::~QuillonProcessor()
+{
+    for (auto* parameter : rangedParameters)
+        parameter->removeListener (this);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuillonProcessor::layout()
 {
@@ -143,6 +149,7 @@ void QuillonProcessor::set (Parameter parameter, float plainValue)
 
     auto* target = rangedParameters[(size_t) parameter];
     target->setValueNotifyingHost (target->convertTo0to1 (plainValue));
+    keepPlainValue (parameter);
 }
 
 void QuillonProcessor::setNormalized (Parameter parameter, float normalisedValue)
@@ -151,6 +158,7 @@ void QuillonProcessor::setNormalized (Parameter parameter, float normalisedValue
         return;
 
     rangedParameters[(size_t) parameter]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalisedValue));
+    keepPlainValue (parameter);
 }
 
 float QuillonProcessor::normalized (Parameter parameter) const
@@ -160,7 +168,26 @@ float QuillonProcessor::normalized (Parameter parameter) const
 
 float QuillonProcessor::rawValue (Parameter parameter) const
 {
-    return rawValues[(size_t) parameter]->load (std::memory_order_acquire);
+    return plainValues[(size_t) parameter].load (std::memory_order_acquire);
+}
+
+void QuillonProcessor::keepPlainValue (Parameter parameter)
+{
+    // The framework's own copy is made the same way, so both read alike.
+    const auto* from = rangedParameters[(size_t) parameter];
+    plainValues[(size_t) parameter].store (from->convertFrom0to1 (from->getValue()), std::memory_order_release);
+}
+
+void QuillonProcessor::keepPlainValues()
+{
+    for (int index = 0; index < parameterCount; ++index)
+        keepPlainValue (static_cast<Parameter> (index));
+}
+
+void QuillonProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    if (juce::isPositiveAndBelow (parameterIndex, (int) parameterCount))
+        keepPlainValue (static_cast<Parameter> (parameterIndex));
 }
 
 quillon::Engine::Controls QuillonProcessor::controls() const

@@ -10,7 +10,8 @@
 
 // Fretlark's audio processor: owns the parameters, the engine, the MIDI output
 // bookkeeping, the take and the requests and status values the editor uses.
-class QuillonProcessor : public juce::AudioProcessor
+class QuillonProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorParameter::Listener
 {
 public:
     enum Parameter
@@ -138,6 +139,16 @@ public:
 private:
     float rawValue (Parameter parameter) const;
 
+    // The plain values the audio thread reads are our own copy of the
+    // parameters': a change made off the message thread reaches the
+    // framework's copy only later, on the message thread. Ours follows at
+    // once on the message thread, here, and for the processor's own changes;
+    // the audio thread takes every other change at the start of a block.
+    void keepPlainValue (Parameter parameter);
+    void keepPlainValues();
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
     // Sends one generated event at its sample of the block and records it.
     void emit (quillon::Engine::Event event, int offset);
     void capture (quillon::Engine::Event event, int offset);
@@ -161,7 +172,7 @@ private:
 
     float blockTempo (float tempoParameter) const;
 
-    std::array<std::atomic<float>*, parameterCount> rawValues {};
+    std::array<std::atomic<float>, parameterCount> plainValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
 
     // Room for about 7,000 generated events per block without allocating, in
