@@ -257,6 +257,11 @@ void QuillonProcessor::prepareToPlay (double newSampleRate, int)
     sampleRate = juce::jmax (newSampleRate, 8000.0);
     engine.prepare (sampleRate);
 
+    // A reserve that a host kept in place of its own smaller storage is made
+    // whole again here, off the audio thread.
+    outgoing.ensureSize (outgoingReserve);
+    spareOutgoing.ensureSize (outgoingReserve);
+
     engine.publishedNote.store (-1, std::memory_order_release);
     engine.publishedVelocity.store (0, std::memory_order_release);
     engine.publishedOutputNote.store (-1, std::memory_order_release);
