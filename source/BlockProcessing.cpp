@@ -41,8 +41,6 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // The host's automation and changes from other threads since the last block.
-    keepPlainValues();
     beginMidiBlock();
 
     auto s = controls();

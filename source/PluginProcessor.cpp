@@ -79,9 +79,9 @@ QuillonProcessor::QuillonProcessor()
         auto* ranged = parameters.getParameter (id (parameter));
         jassert (ranged != nullptr && ranged->getParameterIndex() == index);
         rangedParameters[(size_t) index] = ranged;
-        ranged->addListener (this);
+        keepPlainValue (parameter);
     }
-    keepPlainValues();
+    addListener (this);
 
     outgoing.ensureSize (outgoingReserve);
     spareOutgoing.ensureSize (outgoingReserve);
@@ -89,8 +89,7 @@ QuillonProcessor::QuillonProcessor()
 
 QuillonProcessor::~QuillonProcessor()
 {
-    for (auto* parameter : rangedParameters)
-        parameter->removeListener (this);
+    removeListener (this);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuillonProcessor::layout()
@@ -149,7 +148,6 @@ void QuillonProcessor::set (Parameter parameter, float plainValue)
 
     auto* target = rangedParameters[(size_t) parameter];
     target->setValueNotifyingHost (target->convertTo0to1 (plainValue));
-    keepPlainValue (parameter);
 }
 
 void QuillonProcessor::setNormalized (Parameter parameter, float normalisedValue)
@@ -158,7 +156,6 @@ void QuillonProcessor::setNormalized (Parameter parameter, float normalisedValue
         return;
 
     rangedParameters[(size_t) parameter]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalisedValue));
-    keepPlainValue (parameter);
 }
 
 float QuillonProcessor::normalized (Parameter parameter) const
@@ -178,13 +175,7 @@ void QuillonProcessor::keepPlainValue (Parameter parameter)
     plainValues[(size_t) parameter].store (from->convertFrom0to1 (from->getValue()), std::memory_order_release);
 }
 
-void QuillonProcessor::keepPlainValues()
-{
-    for (int index = 0; index < parameterCount; ++index)
-        keepPlainValue (static_cast<Parameter> (index));
-}
-
-void QuillonProcessor::parameterValueChanged (int parameterIndex, float)
+void QuillonProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
     if (juce::isPositiveAndBelow (parameterIndex, (int) parameterCount))
         keepPlainValue (static_cast<Parameter> (parameterIndex));

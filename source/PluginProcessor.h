@@ -11,7 +11,7 @@
 // Fretlark's audio processor: owns the parameters, the engine, the MIDI output
 // bookkeeping, the take and the requests and status values the editor uses.
 class QuillonProcessor : public juce::AudioProcessor,
-                         private juce::AudioProcessorParameter::Listener
+                         private juce::AudioProcessorListener
 {
 public:
     enum Parameter
@@ -141,13 +141,12 @@ private:
 
     // The plain values the audio thread reads are our own copy of the
     // parameters': a change made off the message thread reaches the
-    // framework's copy only later, on the message thread. Ours follows at
-    // once on the message thread, here, and for the processor's own changes;
-    // the audio thread takes every other change at the start of a block.
+    // framework's copy only later, on the message thread. Ours follows every
+    // change at once, on whatever thread makes it: the processor's listeners
+    // hear of it there, without a lock.
     void keepPlainValue (Parameter parameter);
-    void keepPlainValues();
-    void parameterValueChanged (int parameterIndex, float newValue) override;
-    void parameterGestureChanged (int, bool) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
     // Sends one generated event at its sample of the block and records it.
     void emit (quillon::Engine::Event event, int offset);
