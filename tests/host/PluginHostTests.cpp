@@ -7,6 +7,7 @@
 #include "IsolatedPluginPaths.h"
 #include "MessagePump.h"
 #include "MidiBurst.h"
+#include "Vst3PresetLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -516,6 +517,13 @@ TEST_P (LoadedPlugin, NeverWaitsInAnAudioCallWhileEverythingAroundItMoves)
         other->getStateInformation (states[1]);
     }
 
+    // The factory sounds: the LV2 host lists them as programs, a VST3 host
+    // loads them from their preset files.
+    std::vector<juce::MemoryBlock> vst3Presets;
+    for (const auto& file : juce::File (FRETLARK_TEST_VST3_PRESETS).findChildFiles (juce::File::findFiles, false, "*.vstpreset"))
+        file.loadFileAsData (vst3Presets.emplace_back());
+    ASSERT_TRUE (! GetParam().isVst3 || ! vst3Presets.empty()) << "no preset files in " << FRETLARK_TEST_VST3_PRESETS;
+
     // The learned controllers' numbers are automated too, between two sets,
     // and the MIDI of each block moves the set the block has.
     const std::array<std::array<int, 4>, 2> learnedSets { { { 20, 21, 22, 23 }, { 24, 25, 26, 27 } } };
@@ -565,14 +573,25 @@ TEST_P (LoadedPlugin, NeverWaitsInAnAudioCallWhileEverythingAroundItMoves)
         audioRunning.store (false);
     });
 
+    int statesLoaded = 0, presetsLoaded = 0;
     std::thread loader ([&]
     {
         for (int round = 0; audioRunning.load(); ++round)
         {
             if (round % 2 == 0)
+            {
                 instance->setStateInformation (states[(round / 2) % 2].getData(), (int) states[(round / 2) % 2].getSize());
+                ++statesLoaded;
+            }
+            else if (GetParam().isVst3)
+            {
+                presetsLoaded += fretlark::test::loadVst3Preset (*instance, vst3Presets[(size_t) (round / 2) % vst3Presets.size()]) ? 1 : 0;
+            }
             else if (instance->getNumPrograms() > 0)
+            {
                 instance->setCurrentProgram ((round / 2) % instance->getNumPrograms());
+                ++presetsLoaded;
+            }
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
     });
@@ -597,7 +616,8 @@ TEST_P (LoadedPlugin, NeverWaitsInAnAudioCallWhileEverythingAroundItMoves)
     EXPECT_TRUE (editorsOpened > 0 || ! GetParam().isVst3) << "no editor was opened while the audio ran";
     EXPECT_GT (generatedEvents.load(), 0) << "no MIDI came out, so the learned controllers and floods tested little";
     std::cout << GetParam().formatName << ": " << audioCalls << " audio calls watched, " << faultyCalls
-              << " with a lock, wait, allocation, free or system call; " << editorsOpened << " editors opened" << std::endl;
+              << " with a lock, wait, allocation, free or system call; " << statesLoaded << " states and " << presetsLoaded
+              << " presets loaded, " << editorsOpened << " editors opened meanwhile" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,
