@@ -94,13 +94,25 @@ void QuillonProcessor::beginMidiBlock()
 
 void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
 {
-    // The host's buffer leaves holding exactly this block's events, by a trade
-    // of storage: nothing is copied, and nothing grows on the audio thread. A
-    // host keeps its buffer from block to block, so from the second block on it
-    // hands back the reserve it was lent and our two reserves take turns. Any
-    // storage of the host's own (at the first block, or after the host replaced
-    // its buffer) is set aside in place of the spare, whose room we go on with.
+    // The host's buffer leaves holding exactly this block's events, and
+    // nothing grows on the audio thread. A host keeps its buffer from block to
+    // block, so from the second block on it hands back the reserve it was lent
+    // and the two reserves take turns, by a trade of storage: nothing is
+    // copied. Storage of the host's own (at the first block, or from a host
+    // that hands over another buffer) holds at least the incoming events, so
+    // events that take no more room than those are copied into it, and both
+    // reserves stay ours. Only more events than that are traded for it: the
+    // host then keeps a reserve, and its storage is set aside in place of the
+    // spare, whose room we go on with (prepareToPlay gives back what was lost).
     const bool hostHoldsOurs = lentStorage != nullptr && hostMidi.data.begin() == lentStorage;
+    if (! hostHoldsOurs && outgoing.data.size() <= hostMidi.data.size())
+    {
+        hostMidi.data.clearQuick();
+        hostMidi.data.addArray (outgoing.data.begin(), outgoing.data.size());
+        lentStorage = nullptr;
+        return;
+    }
+
     lentStorage = outgoing.data.begin();
     hostMidi.swapWith (outgoing);
     if (! hostHoldsOurs)

@@ -76,16 +76,21 @@ QuillonProcessor::QuillonProcessor()
     for (int index = 0; index < parameterCount; ++index)
     {
         const auto parameter = static_cast<Parameter> (index);
-        rawValues[(size_t) index] = parameters.getRawParameterValue (id (parameter));
-        rangedParameters[(size_t) index] = parameters.getParameter (id (parameter));
-        jassert (rawValues[(size_t) index] != nullptr && rangedParameters[(size_t) index] != nullptr);
+        auto* ranged = parameters.getParameter (id (parameter));
+        jassert (ranged != nullptr && ranged->getParameterIndex() == index);
+        rangedParameters[(size_t) index] = ranged;
+        keepPlainValue (parameter);
     }
+    addListener (this);
 
     outgoing.ensureSize (outgoingReserve);
     spareOutgoing.ensureSize (outgoingReserve);
 }
 
-QuillonProcessor::~QuillonProcessor() = default;
+QuillonProcessor::~QuillonProcessor()
+{
+    removeListener (this);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuillonProcessor::layout()
 {
@@ -160,7 +165,20 @@ float QuillonProcessor::normalized (Parameter parameter) const
 
 float QuillonProcessor::rawValue (Parameter parameter) const
 {
-    return rawValues[(size_t) parameter]->load (std::memory_order_acquire);
+    return plainValues[(size_t) parameter].load (std::memory_order_acquire);
+}
+
+void QuillonProcessor::keepPlainValue (Parameter parameter)
+{
+    // The framework's own copy is made the same way, so both read alike.
+    const auto* from = rangedParameters[(size_t) parameter];
+    plainValues[(size_t) parameter].store (from->convertFrom0to1 (from->getValue()), std::memory_order_release);
+}
+
+void QuillonProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    if (juce::isPositiveAndBelow (parameterIndex, (int) parameterCount))
+        keepPlainValue (static_cast<Parameter> (parameterIndex));
 }
 
 quillon::Engine::Controls QuillonProcessor::controls() const
@@ -229,6 +247,11 @@ void QuillonProcessor::prepareToPlay (double newSampleRate, int)
 
     sampleRate = juce::jmax (newSampleRate, 8000.0);
     engine.prepare (sampleRate);
+
+    // A reserve that a host kept in place of its own smaller storage is made
+    // whole again here, off the audio thread.
+    outgoing.ensureSize (outgoingReserve);
+    spareOutgoing.ensureSize (outgoingReserve);
 
     engine.publishedNote.store (-1, std::memory_order_release);
     engine.publishedVelocity.store (0, std::memory_order_release);

@@ -10,7 +10,8 @@
 
 // Fretlark's audio processor: owns the parameters, the engine, the MIDI output
 // bookkeeping, the take and the requests and status values the editor uses.
-class QuillonProcessor : public juce::AudioProcessor
+class QuillonProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorListener
 {
 public:
     enum Parameter
@@ -138,6 +139,15 @@ public:
 private:
     float rawValue (Parameter parameter) const;
 
+    // The plain values the audio thread reads are our own copy of the
+    // parameters': a change made off the message thread reaches the
+    // framework's copy only later, on the message thread. Ours follows every
+    // change at once, on whatever thread makes it: the processor's listeners
+    // hear of it there, without a lock.
+    void keepPlainValue (Parameter parameter);
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+
     // Sends one generated event at its sample of the block and records it.
     void emit (quillon::Engine::Event event, int offset);
     void capture (quillon::Engine::Event event, int offset);
@@ -161,7 +171,7 @@ private:
 
     float blockTempo (float tempoParameter) const;
 
-    std::array<std::atomic<float>*, parameterCount> rawValues {};
+    std::array<std::atomic<float>, parameterCount> plainValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
 
     // Room for about 7,000 generated events per block without allocating, in

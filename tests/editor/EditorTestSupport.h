@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessagePump.h"
 #include "QuillonEditorInspector.h"
 #include "QuillonProcessorInspector.h"
 
@@ -7,26 +8,11 @@
 
 #include <memory>
 
-// Plug-in builds leave out modal loops, and with them runDispatchLoopUntil;
-// JUCE's own plug-in message thread dispatches through this function.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace editortest
 {
 using P = QuillonProcessor;
 
-// Lets the message thread deliver what is pending: attachment updates from
-// parameter changes, button clicks, the editor's timer.
-inline void pumpMessages (int milliseconds = 50)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+using fretlark::test::pumpMessages;
 
 // A mouse event at a point in the component's own coordinates.
 inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, int clicks = 1)

@@ -29,8 +29,7 @@ protected:
 
         probe.reset (dlopen (probePath.toRawUTF8(), RTLD_NOW | RTLD_LOCAL));
         ASSERT_NE (probe, nullptr) << dlerror();
-        fretlark::test::treatCodeAsPlugin (juce::File (probePath).getParentDirectory().getFullPathName().toStdString(),
-                                           { "probeTolerated" });
+        fretlark::test::treatCodeAsPlugin (juce::File (probePath).getParentDirectory().getFullPathName().toStdString());
     }
 
     template <typename Function>
@@ -55,6 +54,7 @@ protected:
     };
     std::unique_ptr<void, Closer> probe;
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t condition = PTHREAD_COND_INITIALIZER;
 };
 
 void* volatile lastHostBlock = nullptr;
@@ -68,12 +68,16 @@ void* hostAllocates()
     return block;
 }
 
-TEST_F (CallbackWatch, NamesEachAllocationFreeAndLockThePluginMakesWithItsStack)
+TEST_F (CallbackWatch, NamesEachAllocationFreeLockAndSystemCallThePluginMakesWithItsStack)
 {
     auto* allocates = entry<void*(int)> ("probeAllocates");
     auto* frees = entry<void (void*)> ("probeFrees");
     auto* locks = entry<int (pthread_mutex_t*)> ("probeLocks");
-    ASSERT_TRUE (allocates != nullptr && frees != nullptr && locks != nullptr);
+    auto* writes = entry<long (int)> ("probeWrites");
+    auto* sleeps = entry<int()> ("probeSleeps");
+    auto* wakes = entry<int (pthread_cond_t*)> ("probeWakes");
+    ASSERT_TRUE (allocates != nullptr && frees != nullptr && locks != nullptr && writes != nullptr
+                 && sleeps != nullptr && wakes != nullptr);
 
     void* block = nullptr;
     const struct
@@ -86,6 +90,9 @@ TEST_F (CallbackWatch, NamesEachAllocationFreeAndLockThePluginMakesWithItsStack)
         { "an allocation", [&] { block = allocates (64); }, "malloc", "probeAllocates" },
         { "a free", [&] { frees (block); }, "free", "probeFrees" },
         { "a lock", [&] { locks (&mutex); }, "pthread_mutex_lock", "probeLocks" },
+        { "a write", [&] { writes (-1); }, "write", "probeWrites" },
+        { "a sleep", [&] { sleeps(); }, "nanosleep", "probeSleeps" },
+        { "a wake", [&] { wakes (&condition); }, "pthread_cond_signal", "probeWakes" },
     };
 
     for (const auto& c : cases)
@@ -117,21 +124,5 @@ TEST_F (CallbackWatch, LeavesThePluginsPlainWorkAndTheHostsOwnCallsAlone)
     for (const auto& c : cases)
         EXPECT_EQ (watched (c.call), "") << c.what;
     std::free (fromCallback);
-}
-
-TEST_F (CallbackWatch, CountsToleratedLocksButNotToleratedAllocations)
-{
-    auto* toleratedLocks = entry<int (pthread_mutex_t*)> ("probeToleratedLocks");
-    auto* toleratedAllocates = entry<void*(int)> ("probeToleratedAllocates");
-    ASSERT_TRUE (toleratedLocks != nullptr && toleratedAllocates != nullptr);
-
-    const auto before = fretlark::test::toleratedLocks();
-    EXPECT_EQ (watched ([&] { toleratedLocks (&mutex); }), "");
-    EXPECT_EQ (fretlark::test::toleratedLocks(), before + 1);
-
-    void* block = nullptr;
-    const auto fault = watched ([&] { block = toleratedAllocates (16); });
-    std::free (block);
-    EXPECT_NE (fault.find ("malloc"), std::string::npos) << "an allocation where locks are tolerated: " << fault;
 }
 } // namespace

@@ -1,6 +1,8 @@
 // The factory sounds' generated host presets, loaded into the built plug-ins
 // through the framework's hosting: LV2 presets from the bundle (which the LV2
 // host lists as programs) and the .vstpreset files.
+#include "Vst3PresetLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -245,10 +247,9 @@ TEST_F (HostPresets, EachVst3PresetFileLoadsItsSoundsValues)
         const auto file = folder.getChildFile (juce::String (sound.name) + ".vstpreset");
         ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
 
-        PresetLoader loader;
-        ASSERT_TRUE (file.loadFileAsData (loader.preset));
-        instance->getExtensions (loader);
-        ASSERT_TRUE (loader.loaded) << "the plug-in refused " << file.getFileName();
+        juce::MemoryBlock preset;
+        ASSERT_TRUE (file.loadFileAsData (preset));
+        ASSERT_TRUE (fretlark::test::loadVst3Preset (*instance, preset)) << "the plug-in refused " << file.getFileName();
 
         runBlocks();
         expectSound (sound);

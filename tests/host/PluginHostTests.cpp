@@ -2,18 +2,24 @@
 #include "AudioCallChecks.h"
 #include "CallbackWatch.h"
 #include "GuitarSignal.h"
+#include "HostAudioThread.h"
 #include "HostTestArguments.h"
 #include "IsolatedPluginPaths.h"
+#include "MessagePump.h"
 #include "MidiBurst.h"
+#include "Vst3PresetLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fretlark::test::arguments
@@ -72,16 +78,6 @@ const ExpectedParameter expectedParameters[] = {
     { "ccPanic", "-1" },
 };
 
-// The framework's parameters lock their lists of listeners (and the listeners
-// theirs) to tell them of each change of value. The wrappers change values for
-// the host's automation and our processor for learned controllers, on the
-// audio thread, so locks inside that notice are counted and printed, not
-// failed; they wait only while another thread adds or removes a listener.
-// Every other lock in the callback is a fault, and so is any allocation.
-const std::vector<std::string> toleratedLockers {
-    "_ZN4juce23AudioProcessorParameter34sendValueChangedMessageToListeners"
-};
-
 struct FormatCase
 {
     const char* formatName;
@@ -118,22 +114,29 @@ protected:
         juce::String error;
         instance = formats.createPluginInstance (description, 48000.0, 512, error);
         ASSERT_NE (instance, nullptr) << error;
-        fretlark::test::treatCodeAsPlugin (format.path->toStdString(), toleratedLockers);
+        fretlark::test::treatCodeAsPlugin (format.path->toStdString());
     }
 
     void TearDown() override
     {
         EXPECT_EQ (faultyCalls, 0) << "audio calls of " << audioCalls
-                                   << " in which the plug-in allocated, freed or locked; the first is shown above";
+                                   << " in which the plug-in allocated, freed, locked, waited or called the system; the first is shown above";
     }
 
     // Every audio call goes through here, watched: inside the plug-in's side of
-    // it (the wrapper's and ours) nothing may allocate, free or lock.
+    // it (the wrapper's and ours) nothing may allocate, free, lock, wait or
+    // call the system.
     void process (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        fretlark::test::startWatchingCallback();
-        plugin.processBlock (buffer, midi);
-        const auto fault = fretlark::test::stopWatchingCallback();
+        std::string fault;
+        fretlark::test::HostAudioThread::shared().run ([&]
+        {
+            fretlark::test::startCountingAllocations();
+            fretlark::test::startWatchingCallback();
+            plugin.processBlock (buffer, midi);
+            fault = fretlark::test::stopWatchingCallback();
+            hostSideAllocations += fretlark::test::stopCountingAllocations();
+        });
         if (! fault.empty() && faultyCalls++ == 0)
             ADD_FAILURE() << "audio call " << audioCalls << " through the " << GetParam().formatName << " wrapper, "
                           << buffer.getNumSamples() << " samples: " << fault;
@@ -163,6 +166,8 @@ protected:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     int audioCalls = 0, faultyCalls = 0;
+    // Made in the audio calls; any of the plug-in's is also a fault.
+    long hostSideAllocations = 0;
 };
 
 TEST_P (LoadedPlugin, IsFretlarkWithMidiInAndOut)
@@ -416,7 +421,6 @@ TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
     midi.ensureSize (1 << 16);
     const auto parameters = ourParameters();
     double audioSeconds = 0.0, rate = 48000.0;
-    long allocations = 0;
 
     const auto prepare = [&] (double newRate)
     {
@@ -447,12 +451,9 @@ TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
             burst.add (midi, random.chance (0.1) ? random.integer (200, 2000) : random.integer (1, 20), numSamples, { -1, -1, -1, -1 });
 
         const auto start = std::chrono::steady_clock::now();
-        fretlark::test::startCountingAllocations();
         process (*instance, buffer, midi);
-        const auto counted = fretlark::test::stopCountingAllocations();
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-        allocations += counted;
         audioSeconds += numSamples / rate;
         return checks.afterCall (buffer, 2, midi, seconds);
     };
@@ -483,8 +484,140 @@ TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
     // every call is watched in process().
     std::cout << GetParam().formatName << ": " << checks.calls << " calls, " << audioSeconds << " s of audio, "
               << checks.events.size() << " generated events, slowest call " << checks.slowestCallSeconds * 1000.0
-              << " ms, " << allocations << " allocations on the host's side, " << fretlark::test::toleratedLocks()
-              << " parameter listener locks" << std::endl;
+              << " ms, " << hostSideAllocations << " allocations on the host's side" << std::endl;
+}
+
+// Everything a host and its user do at once: the host automates all our
+// parameters in every block and switches bypass on and off; the MIDI brings
+// floods and the learned controllers for the pad, hold and panic; another
+// thread loads states and presets; the message thread opens and closes the
+// editor. No audio call may lock, wait, allocate, free or call the system.
+TEST_P (LoadedPlugin, NeverWaitsInAnAudioCallWhileEverythingAroundItMoves)
+{
+    constexpr int blockSize = 256, blocks = 1200;
+    instance->setRateAndBufferSizeDetails (48000.0, blockSize);
+    instance->prepareToPlay (48000.0, blockSize);
+
+    const auto parameters = ourParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (expectedParameters));
+    auto* const bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    // The states to load: one at the defaults, one with every parameter at
+    // its other end.
+    juce::MemoryBlock states[2];
+    instance->getStateInformation (states[0]);
+    {
+        juce::String error;
+        auto other = formats.createPluginInstance (description, 48000.0, blockSize, error);
+        ASSERT_NE (other, nullptr) << error;
+        for (auto* parameter : other->getParameters())
+            if (parameter != other->getBypassParameter())
+                parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        other->getStateInformation (states[1]);
+    }
+
+    // The factory sounds: the LV2 host lists them as programs, a VST3 host
+    // loads them from their preset files.
+    std::vector<juce::MemoryBlock> vst3Presets;
+    for (const auto& file : juce::File (FRETLARK_TEST_VST3_PRESETS).findChildFiles (juce::File::findFiles, false, "*.vstpreset"))
+        file.loadFileAsData (vst3Presets.emplace_back());
+    ASSERT_TRUE (! GetParam().isVst3 || ! vst3Presets.empty()) << "no preset files in " << FRETLARK_TEST_VST3_PRESETS;
+
+    // The learned controllers' numbers are automated too, between two sets,
+    // and the MIDI of each block moves the set the block has.
+    const std::array<std::array<int, 4>, 2> learnedSets { { { 20, 21, 22, 23 }, { 24, 25, 26, 27 } } };
+    // Each learn parameter runs from -1 to 127 in whole steps.
+    const auto learnTargetOf = [] (const juce::AudioProcessorParameter& parameter)
+    {
+        const juce::StringArray learnParameters { "ccX", "ccY", "ccHold", "ccPanic" };
+        return learnParameters.indexOf (parameter.getName (100));
+    };
+    const auto learnValue = [] (int controller) { return (float) (controller + 1) / 128.0f; };
+
+    std::atomic<bool> audioRunning { true };
+    std::atomic<int> generatedEvents { 0 };
+    std::thread audio ([&]
+    {
+        SoakRandom random (23);
+        MidiBurst burst (29);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 16);
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            const auto& learned = learnedSets[(size_t) (block % 2)];
+            for (auto* parameter : parameters)
+            {
+                const auto target = learnTargetOf (*parameter);
+                parameter->setValue (target >= 0 ? learnValue (learned[(size_t) target]) : (float) random.real (0.0, 1.0));
+            }
+            if (block % 10 == 0)
+                bypass->setValue ((block / 10) % 4 == 3 ? 1.0f : 0.0f);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int n = 0; n < blockSize; ++n)
+                    buffer.setSample (channel, n, (float) (0.4 * std::sin ((block * blockSize + n) * 0.03)));
+
+            midi.clear();
+            burst.add (midi, random.chance (0.1) ? 1500 : random.integer (1, 40), blockSize, learned);
+            for (int target = 0; target < 4; ++target)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, learned[(size_t) target], (block * 37 + target * 50) % 128),
+                               random.integer (0, blockSize - 1));
+
+            process (*instance, buffer, midi);
+            generatedEvents += midi.getNumEvents();
+            EXPECT_TRUE (fretlark::test::midiFault (midi, blockSize).empty()) << fretlark::test::midiFault (midi, blockSize);
+        }
+        audioRunning.store (false);
+    });
+
+    int statesLoaded = 0, presetsLoaded = 0;
+    std::thread loader ([&]
+    {
+        for (int round = 0; audioRunning.load(); ++round)
+        {
+            if (round % 2 == 0)
+            {
+                instance->setStateInformation (states[(round / 2) % 2].getData(), (int) states[(round / 2) % 2].getSize());
+                ++statesLoaded;
+            }
+            else if (GetParam().isVst3)
+            {
+                presetsLoaded += fretlark::test::loadVst3Preset (*instance, vst3Presets[(size_t) (round / 2) % vst3Presets.size()]) ? 1 : 0;
+            }
+            else if (instance->getNumPrograms() > 0)
+            {
+                instance->setCurrentProgram ((round / 2) % instance->getNumPrograms());
+                ++presetsLoaded;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+
+    // The framework's LV2 hosting fails under a virtual display when it opens
+    // a plug-in's editor, so only the VST3 editor opens here.
+    int editorsOpened = 0;
+    while (audioRunning.load())
+    {
+        if (std::unique_ptr<juce::AudioProcessorEditor> editor { GetParam().isVst3 ? instance->createEditorIfNeeded() : nullptr })
+        {
+            ++editorsOpened;
+            fretlark::test::pumpMessages (15);
+        }
+        fretlark::test::pumpMessages (5);
+    }
+
+    audio.join();
+    loader.join();
+    instance->releaseResources();
+
+    EXPECT_TRUE (editorsOpened > 0 || ! GetParam().isVst3) << "no editor was opened while the audio ran";
+    EXPECT_GT (generatedEvents.load(), 0) << "no MIDI came out, so the learned controllers and floods tested little";
+    std::cout << GetParam().formatName << ": " << audioCalls << " audio calls watched, " << faultyCalls
+              << " with a lock, wait, allocation, free or system call; " << statesLoaded << " states and " << presetsLoaded
+              << " presets loaded, " << editorsOpened << " editors opened meanwhile" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,

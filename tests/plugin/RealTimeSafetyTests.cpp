@@ -189,3 +189,50 @@ TEST (RealTimeSafety, AHostWithASmallMidiBufferSeesNoAllocationFromTheFirstBlock
     }
 }
 } // namespace
+
+namespace
+{
+// A host that hands over a new buffer in every block, holding its own incoming
+// events (here controllers Fretlark ignores): the block's events come back in
+// it, the host's own events gone, and nothing is allocated for it.
+TEST (RealTimeSafety, AHostHandingOverANewBufferEveryBlockGetsTheBlocksEventsWithoutAllocation)
+{
+    auto processor = std::make_unique<QuillonProcessor>();
+    processor->prepareToPlay (48000.0, 256);
+    processor->set (QuillonProcessor::source, 1.0f);
+    juce::AudioBuffer<float> audio (2, 256);
+
+    long allocations = 0;
+    int notesBack = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        auto midi = std::make_unique<juce::MidiBuffer>();
+        for (int i = 0; i < 40 - block / 10; ++i)
+            midi->addEvent (juce::MidiMessage::controllerEvent (1, 2, i % 128), i * 6);
+        const auto key = 40 + block % 20;
+        if (block % 8 == 0)
+            midi->addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 90), 17);
+
+        audio.clear();
+        fretlark::test::startCountingAllocations();
+        processor->processBlock (audio, *midi);
+        allocations += fretlark::test::stopCountingAllocations();
+
+        for (const auto metadata : *midi)
+        {
+            const auto message = metadata.getMessage();
+            ASSERT_FALSE (message.isControllerOfType (2)) << "block " << block << " kept the host's own events";
+            if (message.isNoteOn())
+            {
+                ++notesBack;
+                EXPECT_EQ (block % 8, 0) << "a note-on came back in block " << block;
+                EXPECT_EQ (message.getNoteNumber(), key);
+                EXPECT_EQ (metadata.samplePosition, 17);
+            }
+        }
+    }
+
+    EXPECT_EQ (allocations, 0) << "processBlock allocated for a host's new buffers";
+    EXPECT_EQ (notesBack, 25) << "note-ons sent back, for 25 played";
+}
+} // namespace

@@ -1,17 +1,14 @@
 #include "CallbackWatch.h"
+#include "CallbackWatchStandIns.h"
 
 #include "CodeNames.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
-#include <pthread.h>
-#include <semaphore.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <utility>
 
@@ -40,7 +37,7 @@ struct CodeRanges
 };
 
 // Set before watching starts, only read while it runs.
-CodeRanges pluginCode, hostCode, toleratedLockers;
+CodeRanges pluginCode, hostCode;
 
 enum class Owner
 {
@@ -65,25 +62,15 @@ struct WatchState
     bool watching = false;
     bool busy = false; // inside the watch itself, whose unwinding may allocate
     long faults = 0;
-    long toleratedLocks = 0;
     const char* firstCall = nullptr;
     void* frames[maxFrames]{};
     int numFrames = 0;
 };
 
 thread_local WatchState state;
+} // namespace
 
-// Whether a tolerated locker is among the plug-in's frames from the innermost
-// one outwards, up to the host's code that called the plug-in.
-bool insideToleratedLocker (void* const* frames, int numFrames)
-{
-    for (int i = 0; i < numFrames && ownerOf (frames[i]) != Owner::host; ++i)
-        if (toleratedLockers.contain (frames[i]))
-            return true;
-    return false;
-}
-
-void noteWatchedCall (const char* call, const void* caller, bool isLock)
+void fretlark::test::noteWatchedCall (const char* call, const void* caller)
 {
     if (! state.watching || state.busy)
         return;
@@ -109,9 +96,7 @@ void noteWatchedCall (const char* call, const void* caller, bool isLock)
             break;
         if (owner == Owner::plugin)
         {
-            if (isLock && insideToleratedLocker (frames + i, numFrames - i))
-                ++state.toleratedLocks;
-            else if (state.faults++ == 0)
+            if (state.faults++ == 0)
             {
                 state.firstCall = call;
                 state.numFrames = numFrames - first;
@@ -125,7 +110,9 @@ void noteWatchedCall (const char* call, const void* caller, bool isLock)
     state.busy = false;
 }
 
-void noteHeapCall (const char* call, const void* caller) { noteWatchedCall (call, caller, false); }
+namespace
+{
+void noteHeapCall (const char* call, const void* caller) { fretlark::test::noteWatchedCall (call, caller); }
 
 void addExecutableSegments (const dl_phdr_info& object, CodeRanges& into)
 {
@@ -149,22 +136,8 @@ std::string realPath (const char* path)
 struct Collecting
 {
     std::string folder;
-    const std::vector<std::string>& toleratedLockers;
     bool first = true;
 };
-
-void addFunctions (const dl_phdr_info& object,
-                   const std::string& path,
-                   const std::string& symbolPrefix,
-                   CodeRanges& into)
-{
-    for (const auto& function : fretlark::test::functionsNamed (path, symbolPrefix))
-        if (into.count < maxRanges)
-        {
-            const auto start = (uintptr_t) (object.dlpi_addr + function.start);
-            into.ranges[into.count++] = { start, start + (uintptr_t) function.size };
-        }
-}
 
 int collectCodeRanges (dl_phdr_info* object, size_t, void* context)
 {
@@ -179,8 +152,6 @@ int collectCodeRanges (dl_phdr_info* object, size_t, void* context)
         if (path.rfind (collecting.folder, 0) == 0)
         {
             addExecutableSegments (*object, pluginCode);
-            for (const auto& prefix : collecting.toleratedLockers)
-                addFunctions (*object, path, prefix, toleratedLockers);
         }
     }
 
@@ -190,19 +161,16 @@ int collectCodeRanges (dl_phdr_info* object, size_t, void* context)
 
 namespace fretlark::test
 {
-void treatCodeAsPlugin (const std::string& folder, const std::vector<std::string>& lockers)
+void treatCodeAsPlugin (const std::string& folder)
 {
-    pluginCode.count = hostCode.count = toleratedLockers.count = 0;
-    state.toleratedLocks = 0;
-    Collecting collecting{ realPath (folder.c_str()) + "/", lockers };
+    pluginCode.count = hostCode.count = 0;
+    Collecting collecting{ realPath (folder.c_str()) + "/" };
     dl_iterate_phdr (collectCodeRanges, &collecting);
 
     // The first unwinding loads the unwinder, which allocates: done here.
     void* frames[4];
     backtrace (frames, 4);
 }
-
-long toleratedLocks() { return state.toleratedLocks; }
 
 void startWatchingCallback()
 {
@@ -230,85 +198,3 @@ std::string stopWatchingCallback()
     return text.str();
 }
 } // namespace fretlark::test
-
-#if FRETLARK_COUNTS_ALLOCATIONS
-// Stand-ins for the locks and waits: each tells the watch and goes on to the
-// C library's own, found at its first use (the dynamic loader's own locking
-// does not come back through these).
-namespace
-{
-template <typename Function>
-Function* nextDefinition (std::atomic<Function*>& cache, const char* name)
-{
-    auto* function = cache.load (std::memory_order_acquire);
-    if (function == nullptr)
-    {
-        function = reinterpret_cast<Function*> (dlsym (RTLD_NEXT, name));
-        if (function == nullptr)
-            std::abort();
-        cache.store (function, std::memory_order_release);
-    }
-    return function;
-}
-
-std::atomic<int (*) (pthread_mutex_t*)> nextMutexLock{ nullptr };
-std::atomic<int (*) (pthread_rwlock_t*)> nextReadLock{ nullptr };
-std::atomic<int (*) (pthread_rwlock_t*)> nextWriteLock{ nullptr };
-std::atomic<int (*) (pthread_spinlock_t*)> nextSpinLock{ nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*)> nextConditionWait{ nullptr };
-std::atomic<int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*)> nextConditionTimedWait{ nullptr };
-std::atomic<int (*) (sem_t*)> nextSemaphoreWait{ nullptr };
-std::atomic<int (*) (sem_t*, const timespec*)> nextSemaphoreTimedWait{ nullptr };
-} // namespace
-
-extern "C"
-{
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        noteWatchedCall ("pthread_mutex_lock", __builtin_return_address (0), true);
-        return nextDefinition (nextMutexLock, "pthread_mutex_lock") (mutex);
-    }
-
-    int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
-    {
-        noteWatchedCall ("pthread_rwlock_rdlock", __builtin_return_address (0), true);
-        return nextDefinition (nextReadLock, "pthread_rwlock_rdlock") (lock);
-    }
-
-    int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
-    {
-        noteWatchedCall ("pthread_rwlock_wrlock", __builtin_return_address (0), true);
-        return nextDefinition (nextWriteLock, "pthread_rwlock_wrlock") (lock);
-    }
-
-    int pthread_spin_lock (pthread_spinlock_t* lock)
-    {
-        noteWatchedCall ("pthread_spin_lock", __builtin_return_address (0), true);
-        return nextDefinition (nextSpinLock, "pthread_spin_lock") (lock);
-    }
-
-    int pthread_cond_wait (pthread_cond_t* condition, pthread_mutex_t* mutex)
-    {
-        noteWatchedCall ("pthread_cond_wait", __builtin_return_address (0), true);
-        return nextDefinition (nextConditionWait, "pthread_cond_wait") (condition, mutex);
-    }
-
-    int pthread_cond_timedwait (pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
-    {
-        noteWatchedCall ("pthread_cond_timedwait", __builtin_return_address (0), true);
-        return nextDefinition (nextConditionTimedWait, "pthread_cond_timedwait") (condition, mutex, until);
-    }
-
-    int sem_wait (sem_t* semaphore)
-    {
-        noteWatchedCall ("sem_wait", __builtin_return_address (0), true);
-        return nextDefinition (nextSemaphoreWait, "sem_wait") (semaphore);
-    }
-
-    int sem_timedwait (sem_t* semaphore, const timespec* until)
-    {
-        noteWatchedCall ("sem_timedwait", __builtin_return_address (0), true);
-        return nextDefinition (nextSemaphoreTimedWait, "sem_timedwait") (semaphore, until);
-    }
-}
-#endif

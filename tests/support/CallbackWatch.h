@@ -1,25 +1,27 @@
 #pragma once
 
 // Watches a loaded plug-in's audio callback from the host's side. Between a
-// start and a stop on one thread, every allocation, free and lock or wait
+// start and a stop on one thread, every allocation, free, lock or wait
 // (mutexes, read-write locks, spin locks, condition variables, semaphores)
-// that the plug-in's own code makes is a fault, kept with its stack; operator
-// new and delete count through the allocator they end in. The plug-in's code
-// is whatever was loaded from its bundle, the framework's plug-in wrapper
-// included. Calls made by the host's code, around the callback or inside a
-// host function the plug-in calls, are the host's and do not count: the
-// innermost frame in either side's code decides whose call it was. (So a
-// call that the plug-in's entry point makes as its very last act, a tail call
-// that leaves no frame of its own, would pass for the host's.)
+// and system call (reading, writing, waiting on files and sockets, sleeping,
+// yielding, waking a waiting thread, mapping memory) that the plug-in's own
+// code makes is a fault, kept with its stack; operator new and delete count
+// through the allocator they end in. A try-lock never waits, so it is no
+// fault. The plug-in's code is whatever was loaded from its bundle, the
+// framework's plug-in wrapper included. Calls made by the host's code, around
+// the callback or inside a host function the plug-in calls, are the host's
+// and do not count: the innermost frame in either side's code decides whose
+// call it was. (So a call that the plug-in's entry point makes as its very
+// last act, a tail call that leaves no frame of its own, would pass for the
+// host's.)
 //
-// The stand-ins for the allocator (AllocationCounter.cpp) and for the locks
-// (CallbackWatch.cpp) must be in the test program itself, so that a plug-in
-// loaded later binds to them.
+// The stand-ins for the allocator (AllocationCounter.cpp) and for the locks,
+// waits and system calls (CallbackWatchStandIns.cpp) must be in the test
+// program itself, so that a plug-in loaded later binds to them.
 
 #include "AllocationCounter.h"
 
 #include <string>
-#include <vector>
 
 namespace fretlark::test
 {
@@ -28,15 +30,8 @@ namespace fretlark::test
 constexpr bool watchesCallbacks = countsAllocations;
 
 // Code loaded from files inside folder is the plug-in's from now on. Call it
-// after the plug-in is loaded and before the first start; it allocates. A
-// lock taken inside a function of the plug-in whose raw symbol name starts
-// with one of toleratedLockers (by it, or by what it calls) is counted instead
-// of being a fault; allocations and frees there are faults all the same.
-void treatCodeAsPlugin (const std::string& folder, const std::vector<std::string>& toleratedLockers = {});
-
-// The tolerated locks taken while watching on this thread since the plug-in's
-// code was last given.
-long toleratedLocks();
+// after the plug-in is loaded and before the first start; it allocates.
+void treatCodeAsPlugin (const std::string& folder);
 
 // Starts watching on the calling thread.
 void startWatchingCallback();

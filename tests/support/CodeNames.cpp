@@ -128,13 +128,4 @@ std::string describeCodeAddress (const void* address)
          << ")";
     return text.str();
 }
-
-std::vector<CodeExtent> functionsNamed (const std::string& path, const std::string& symbolPrefix)
-{
-    std::vector<CodeExtent> found;
-    for (const auto& symbol : functionSymbolsOf (path))
-        if (symbol.name.rfind (symbolPrefix, 0) == 0)
-            found.push_back ({ symbol.start, symbol.size });
-    return found;
-}
 } // namespace fretlark::test

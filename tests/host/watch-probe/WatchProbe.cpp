@@ -3,6 +3,8 @@
 // must not do, or nothing of the kind. Every result escapes, so the compiler
 // keeps each call.
 #include <pthread.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -27,15 +29,16 @@ extern "C"
         return hostFunction();
     }
 
-    __attribute__ ((visibility ("default"))) int probeToleratedLocks (pthread_mutex_t* mutex)
+    __attribute__ ((visibility ("default"))) long probeWrites (int file) { return (long) write (file, "", 0); }
+
+    __attribute__ ((visibility ("default"))) int probeSleeps()
     {
-        const auto result = pthread_mutex_lock (mutex);
-        pthread_mutex_unlock (mutex);
-        return result;
+        const timespec none { 0, 0 };
+        return nanosleep (&none, nullptr);
     }
 
-    __attribute__ ((visibility ("default"))) void* probeToleratedAllocates (int size)
+    __attribute__ ((visibility ("default"))) int probeWakes (pthread_cond_t* condition)
     {
-        return std::malloc ((size_t) size);
+        return pthread_cond_signal (condition);
     }
 }
