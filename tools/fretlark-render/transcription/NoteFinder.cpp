@@ -63,6 +63,7 @@ constexpr float addedShareNeeded = 0.5f; // the added note's rise against the st
 // risen against the added note, and how much the added note's own must have.
 constexpr float periodOwnShare = 0.5f;
 constexpr float addedOwnShare = 0.5f;
+constexpr int commonPeriodBelow = 11; // semitones under the ringing note, set on the tuning group
 constexpr float repickedShare = 0.6f, repickedOwnShare = 0.25f; // over the ringing note's own subharmonic
 // A tone apart, most partials are close to both notes: the added note's own
 // must have risen twice the period's, and noticeably at all.
@@ -437,8 +438,11 @@ private:
         if (added.note > named && harmonicallyRelated (added.note - named))
         {
             // A common period lies under both notes, the ringing one too.
+            // That period is a whole multiple under the ringing note, so at
+            // least an octave (a semitone less for a flat reading) below it;
+            // a lower note picked a fifth under the last is no such period.
             if (named != last)
-                return named < last && added.periodOwn < periodOwnShare * added.share ? added.note : named;
+                return last - named >= commonPeriodBelow && added.periodOwn < periodOwnShare * added.share ? added.note : named;
             return added.share >= repickedShare && added.periodOwn < repickedOwnShare * added.share ? added.note : named;
         }
         if (named == last && added.periodOwn < periodOwnShare * added.share
