@@ -58,7 +58,7 @@ constexpr float humSteadiness = 0.7f;
 // Naming a note picked while the last one rings: what the pick added.
 constexpr int addedFrames = 3; // pitch frames after the click whose rise is read
 constexpr float ringingIntoPick = 0.2f; // the 10 ms before the pick against the new note's peak
-constexpr float addedShareNeeded = 0.5f; // the added note's rise against the strongest note of the span
+constexpr float addedShareNeeded = 0.15f; // the added note's rise against the strongest note of the span
 // How much the period's own partials (apart from the added note's) may have
 // risen against the added note, and how much the added note's own must have.
 constexpr float periodOwnShare = 0.5f;
