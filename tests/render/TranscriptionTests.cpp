@@ -119,6 +119,26 @@ TEST (Transcription, ThePluckedExamplePhraseGivesEveryNoteAtItsPick)
     }
 }
 
+TEST (Transcription, ALineFallingByFifthsOnTheStringModelKeepsEveryNoteAtItsPitch)
+{
+    // Each note stopped at the next pick: the bright attack's upper partials
+    // rise the most, and a note a fifth under the last is no common period
+    // of the two, so none is renamed to one of its harmonics.
+    const std::vector<ExpectedNote> expected { { 64, 0.00 }, { 57, 0.25 }, { 50, 0.50 }, { 43, 0.75 }, { 59, 1.00 },
+                                               { 52, 1.25 }, { 45, 1.50 }, { 62, 1.75 }, { 55, 2.00 }, { 48, 2.25 },
+                                               { 41, 2.50 }, { 60, 2.75 }, { 53, 3.00 }, { 45, 3.25 }, { 52, 3.50 } };
+    juce::String phrase;
+    for (size_t i = 0; i < expected.size(); ++i)
+        phrase << juce::String (expected[i].start, 2) << " "
+               << juce::MidiMessage::getMidiNoteName (expected[i].note, true, true, 4) << " "
+               << (i + 1 < expected.size() ? "0.25" : "0.50") << " 0.90\n";
+    for (double sampleRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        expectNotes (transcribe (pluckedPhrase (phrase, sampleRate), sampleRate), expected, sampleRate, 0.005);
+    }
+}
+
 TEST (Transcription, SyntheticPhrasesGiveTheirNotesAndNothingElse)
 {
     struct Case

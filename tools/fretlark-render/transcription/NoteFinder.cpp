@@ -58,11 +58,13 @@ constexpr float humSteadiness = 0.7f;
 // Naming a note picked while the last one rings: what the pick added.
 constexpr int addedFrames = 3; // pitch frames after the click whose rise is read
 constexpr float ringingIntoPick = 0.2f; // the 10 ms before the pick against the new note's peak
-constexpr float addedShareNeeded = 0.5f; // the added note's rise against the strongest note of the span
+constexpr float addedShareNeeded = 0.15f; // the added note's rise against the strongest note of the span
 // How much the period's own partials (apart from the added note's) may have
 // risen against the added note, and how much the added note's own must have.
 constexpr float periodOwnShare = 0.5f;
 constexpr float addedOwnShare = 0.5f;
+constexpr float clearlyAddedShare = 0.5f, silentPeriodShare = 0.02f; // set on the tuning group
+constexpr int commonPeriodBelow = 11; // semitones under the ringing note, set on the tuning group
 constexpr float repickedShare = 0.6f, repickedOwnShare = 0.25f; // over the ringing note's own subharmonic
 // A tone apart, most partials are close to both notes: the added note's own
 // must have risen twice the period's, and noticeably at all.
@@ -436,9 +438,17 @@ private:
             return added.addedOwn >= std::max (ownOverOwn * added.periodOwn, ownAtAll * added.share) ? added.note : named;
         if (added.note > named && harmonicallyRelated (added.note - named))
         {
+            // Where the added note rose strongly and the period's own partials
+            // not at all, the period is the mixture's, whatever the last note
+            // was named (under let-ring that name may be a subharmonic too).
+            if (added.share >= clearlyAddedShare && added.periodOwn <= silentPeriodShare * added.share)
+                return added.note;
             // A common period lies under both notes, the ringing one too.
+            // That period is a whole multiple under the ringing note, so at
+            // least an octave (a semitone less for a flat reading) below it;
+            // a lower note picked a fifth under the last is no such period.
             if (named != last)
-                return named < last && added.periodOwn < periodOwnShare * added.share ? added.note : named;
+                return last - named >= commonPeriodBelow && added.periodOwn < periodOwnShare * added.share ? added.note : named;
             return added.share >= repickedShare && added.periodOwn < repickedOwnShare * added.share ? added.note : named;
         }
         if (named == last && added.periodOwn < periodOwnShare * added.share
