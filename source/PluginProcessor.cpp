@@ -85,8 +85,9 @@ QuillonProcessor::QuillonProcessor()
 
     outgoing.ensureSize (outgoingReserve);
 
-    // Without a message loop (a test, a tool) nothing would call it back;
-    // prepareToPlay refills there.
+    // The spare MIDI reserves are refilled on the message thread while a
+    // host plays; where there is none (a command-line tool), prepareToPlay
+    // refills them alone.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
         reserveRefill = std::make_unique<juce::TimedCallback> ([this] { refillMidiReserves(); });

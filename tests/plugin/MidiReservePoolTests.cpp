@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -31,7 +33,8 @@ std::vector<SentEvent> eventsIn (const juce::MidiBuffer& midi)
 void pressKeys (juce::MidiBuffer& midi, int block)
 {
     for (int i = 0; i < 3 + block % 5; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (block * 7 + i * 5) % 40, (juce::uint8) (60 + i)), 3 + i * 40);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (block * 7 + i * 5) % 40, (juce::uint8) (60 + i)),
+                       3 + i * 40);
 }
 
 long frees = 0;
@@ -55,10 +58,7 @@ struct RefillCase
     int refillEvery; // blocks between two refills from the message thread; 0 for none
 };
 
-std::string refillCaseName (const ::testing::TestParamInfo<RefillCase>& info)
-{
-    return info.param.name;
-}
+std::string refillCaseName (const ::testing::TestParamInfo<RefillCase>& info) { return info.param.name; }
 
 class HostHandingOverNewSmallerBuffers : public ::testing::TestWithParam<RefillCase>
 {
@@ -115,13 +115,15 @@ TEST_P (HostHandingOverNewSmallerBuffers, GetsEveryBlocksEventsAtTheirSamplesWit
         }
 
         const auto expected = eventsIn (keptBuffer);
-        ASSERT_EQ (eventsIn (*newBuffer), expected) << "block " << block << " came back otherwise than to a host that keeps its buffer";
+        ASSERT_EQ (eventsIn (*newBuffer), expected)
+            << "block " << block << " came back otherwise than to a host that keeps its buffer";
         eventsSent += (int) expected.size();
     }
 
     EXPECT_EQ (allocationsWhileSparesLast, 0) << "a reserve grew on the audio thread while spares were ready";
     EXPECT_EQ (freesOnTheAudioThread, 0) << "the audio thread freed storage while spares were ready";
-    EXPECT_EQ (inspector.soundingNote(), QuillonProcessorInspector (*reference).soundingNote()) << "the notes ended otherwise";
+    EXPECT_EQ (inspector.soundingNote(), QuillonProcessorInspector (*reference).soundingNote())
+        << "the notes ended otherwise";
     EXPECT_GT (eventsSent, 2 * 3 * blocks) << "the keys sent too few events to test the reserves";
 }
 
@@ -131,4 +133,45 @@ INSTANTIATE_TEST_SUITE_P (MidiReserves,
                                              RefillCase { "RefilledEveryBlock", 1 },
                                              RefillCase { "NeverRefilled", 0 }),
                           refillCaseName);
+
+// The message thread refills the spares while the audio thread trades with
+// them: every block still comes back whole (the thread sanitizer build checks
+// that the slots pass between the two without a race).
+TEST (MidiReserves, SparesRefilledOnAnotherThreadWhileTheAudioThreadTradesKeepEveryBlockWhole)
+{
+    auto reference = midiKeyboardProcessor();
+    auto processor = midiKeyboardProcessor();
+    QuillonProcessorInspector inspector (*processor);
+
+    std::atomic<bool> running { true };
+    std::thread messageThread ([&]
+                               {
+                                   while (running.load())
+                                   {
+                                       inspector.refillMidiReserves();
+                                       std::this_thread::yield();
+                                   }
+                               });
+
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer keptBuffer;
+    keptBuffer.ensureSize (1 << 16);
+    for (int block = 0; block < 400; ++block)
+    {
+        keptBuffer.clear();
+        pressKeys (keptBuffer, block);
+        audio.clear();
+        reference->processBlock (audio, keptBuffer);
+
+        juce::MidiBuffer newBuffer;
+        newBuffer.ensureSize ((size_t) (64 + block % 32));
+        pressKeys (newBuffer, block);
+        audio.clear();
+        processor->processBlock (audio, newBuffer);
+        ASSERT_EQ (eventsIn (newBuffer), eventsIn (keptBuffer)) << "block " << block << " came back otherwise";
+    }
+
+    running.store (false);
+    messageThread.join();
+}
 } // namespace
