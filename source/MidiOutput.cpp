@@ -80,6 +80,10 @@ void QuillonProcessor::capture (Event event, int offset)
 
 void QuillonProcessor::beginMidiBlock()
 {
+    // Storage with less room than a reserve is traded for a whole spare one
+    // before anything is written into it.
+    if (outgoingRoom < outgoingReserve && spareReserves.exchange (outgoing))
+        outgoingRoom = outgoingReserve;
     outgoing.clear();
 
     // A note that was sounding when the audio was prepared again.
@@ -95,15 +99,21 @@ void QuillonProcessor::beginMidiBlock()
 void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
 {
     // The host's buffer leaves holding exactly this block's events, and
-    // nothing grows on the audio thread. A host keeps its buffer from block to
-    // block, so from the second block on it hands back the reserve it was lent
-    // and the two reserves take turns, by a trade of storage: nothing is
-    // copied. Storage of the host's own (at the first block, or from a host
-    // that hands over another buffer) holds at least the incoming events, so
-    // events that take no more room than those are copied into it, and both
-    // reserves stay ours. Only more events than that are traded for it: the
-    // host then keeps a reserve, and its storage is set aside in place of the
-    // spare, whose room we go on with (prepareToPlay gives back what was lost).
+    // nothing grows or is freed on the audio thread. A host keeps its buffer
+    // from block to block, so from the second block on it hands back the
+    // storage it was lent and the two take turns, by a trade of storage:
+    // nothing is copied. Storage of the host's own (at the first block, or
+    // from a host that hands over another buffer) holds at least the incoming
+    // events, so events that take no more room than those are copied into it.
+    // Only more events than that are traded for it: the host keeps our
+    // reserve, and its storage, of no known room beyond those events, is
+    // traded for a whole spare reserve at the next block; the message thread
+    // frees it and makes the spare whole again.
+    //
+    // Only a host that walks off with more reserves than there are spares
+    // between two refills leaves none ready: the storage in hand then grows
+    // as the block needs, the one allocation left, so that every event still
+    // reaches the host in its block and no note is left hanging.
     const bool hostHoldsOurs = lentStorage != nullptr && hostMidi.data.begin() == lentStorage;
     if (! hostHoldsOurs && outgoing.data.size() <= hostMidi.data.size())
     {
@@ -113,10 +123,11 @@ void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
         return;
     }
 
+    const auto hostRoom = hostHoldsOurs ? lentRoom : (size_t) hostMidi.data.size();
     lentStorage = outgoing.data.begin();
+    lentRoom = outgoingRoom;
     hostMidi.swapWith (outgoing);
-    if (! hostHoldsOurs)
-        outgoing.swapWith (spareOutgoing);
+    outgoingRoom = hostRoom;
 }
 
 bool QuillonProcessor::beginTakeBlock (float blockTempo)

@@ -84,7 +84,15 @@ QuillonProcessor::QuillonProcessor()
     addListener (this);
 
     outgoing.ensureSize (outgoingReserve);
-    spareOutgoing.ensureSize (outgoingReserve);
+
+    // The spare MIDI reserves are refilled on the message thread while a
+    // host plays; where there is none (a command-line tool), prepareToPlay
+    // refills them alone.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        reserveRefill = std::make_unique<juce::TimedCallback> ([this] { refillMidiReserves(); });
+        reserveRefill->startTimer (20);
+    }
 }
 
 QuillonProcessor::~QuillonProcessor()
@@ -229,6 +237,11 @@ quillon::Engine::Controls QuillonProcessor::controls() const
     return c;
 }
 
+void QuillonProcessor::refillMidiReserves()
+{
+    spareReserves.refill();
+}
+
 const juce::String QuillonProcessor::getName() const
 {
     return "Fretlark";
@@ -248,10 +261,11 @@ void QuillonProcessor::prepareToPlay (double newSampleRate, int)
     sampleRate = juce::jmax (newSampleRate, 8000.0);
     engine.prepare (sampleRate);
 
-    // A reserve that a host kept in place of its own smaller storage is made
-    // whole again here, off the audio thread.
+    // The storage in hand is made whole again here, off the audio thread,
+    // and so are the spare reserves.
     outgoing.ensureSize (outgoingReserve);
-    spareOutgoing.ensureSize (outgoingReserve);
+    outgoingRoom = outgoingReserve;
+    refillMidiReserves();
 
     engine.publishedNote.store (-1, std::memory_order_release);
     engine.publishedVelocity.store (0, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Engine.h"
+#include "MidiReservePool.h"
 
 #include <array>
 #include <atomic>
@@ -174,12 +175,21 @@ private:
     std::array<std::atomic<float>, parameterCount> plainValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
 
+    // Frees the storage the audio thread set aside and makes its reserves
+    // whole again; never on the audio thread.
+    void refillMidiReserves();
+
     // Room for about 7,000 generated events per block without allocating, in
-    // two reserves that take turns with the host (see endMidiBlock).
+    // reserves that take turns with the host (see endMidiBlock). The bytes
+    // that `outgoing` takes without growing, and those of the storage lent to
+    // the host, are kept alongside: a host's own storage has room for at least
+    // the events it held.
     static constexpr size_t outgoingReserve = 65536;
     juce::MidiBuffer outgoing;
-    juce::MidiBuffer spareOutgoing;
+    size_t outgoingRoom = outgoingReserve;
+    MidiReservePool spareReserves { outgoingReserve };
     const juce::uint8* lentStorage = nullptr;
+    size_t lentRoom = 0;
     std::atomic<int> soundingNote { -1 };
     std::atomic<int> soundingChannel { 1 };
     std::atomic<int> pendingOffNote { -1 };
@@ -201,6 +211,10 @@ private:
     std::atomic<double> takeEnd { 0.0 };
     std::atomic<double> takeTempo { 120.0 };
     std::array<TakeEntry, maxTakeEvents> take;
+
+    // Refills the spare reserves from the message thread while a host plays;
+    // made last, so that it stops before what it refills goes.
+    std::unique_ptr<juce::TimedCallback> reserveRefill;
 
     // Lets the tests look at the audio thread's bookkeeping.
     friend struct QuillonProcessorInspector;

@@ -25,6 +25,7 @@ struct QuillonProcessorInspector
     quillon::Engine::Event takeEvent (int index) const { return processor.take[(size_t) index].event.load(); }
     bool holdLatch() const { return processor.holdLatch; }
     void emit (const quillon::Engine::Event& event, int offset) { processor.emit (event, offset); }
+    void refillMidiReserves() { processor.refillMidiReserves(); }
 
     QuillonProcessor& processor;
 };
