@@ -21,11 +21,7 @@ void writeMidi (const juce::File& file, double noteSeconds)
     juce::MidiMessageSequence notes;
     notes.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), noteSeconds * 960.0);
     notes.addEvent (juce::MidiMessage::noteOff (1, 57), (noteSeconds + 1.0) * 960.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (notes);
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk() && midi.writeTo (stream)) << file.getFullPathName();
+    writeMidiFile (file, notes, 480);
 }
 
 struct OutputFolder

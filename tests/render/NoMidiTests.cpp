@@ -67,11 +67,7 @@ protected:
         juce::MidiMessageSequence controllers;
         controllers.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0.0);
         controllers.addEvent (juce::MidiMessage::controllerEvent (1, 7, 90), 960.0);
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (960);
-        midi.addTrack (controllers);
-        juce::FileOutputStream stream (scratch.file ("controllers.mid"));
-        midi.writeTo (stream);
+        writeMidiFile (scratch.file ("controllers.mid"), controllers, 960);
     }
 
     ScratchFolder scratch;

@@ -201,6 +201,16 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     ASSERT_TRUE (render::writeWav (audio, sampleRate, file, error)) << error;
 }
 
+void writeMidiFile (const juce::File& file, const juce::MidiMessageSequence& track, int ticksPerQuarterNote)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarterNote);
+    midi.addTrack (track);
+    file.deleteFile(); // the stream would append to what is there
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk() && midi.writeTo (stream)) << file.getFullPathName();
+}
+
 juce::int64 wavDataStart (const juce::File& file)
 {
     juce::MemoryBlock bytes;

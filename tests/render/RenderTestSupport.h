@@ -68,6 +68,9 @@ juce::AudioBuffer<float> pluckedPhrase (const juce::String& phrase, double sampl
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+// A Standard MIDI File of one track, at the resolution given.
+void writeMidiFile (const juce::File& file, const juce::MidiMessageSequence& track, int ticksPerQuarterNote);
+
 // Where a WAV file's samples start, just after its data chunk's size.
 juce::int64 wavDataStart (const juce::File& file);
 
