@@ -10,8 +10,6 @@ namespace
 constexpr int ringSize = 2048;
 constexpr float periodicThreshold = 0.15f; // the first dip under this is the period
 
-double noteFrequency (double note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
-
 // An analysis rate of 11 to 22 kHz keeps a high E's harmonics and makes the
 // difference function cheap; an integer factor needs no interpolation.
 int decimationFor (double sampleRate) { return std::max (1, (int) std::floor (sampleRate / 11000.0)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,10 @@ inline NoteRange noteRange (int lowestNote, int highestNote)
     const int lowest = lowestAllowed (lowestNote);
     return { lowest, highestNote > lowest ? std::min (highestNote, 96) : lowest + 1 };
 }
+
+// A (fractional) MIDI note's frequency in Hz, in double: lags and partials
+// are placed by it to a fraction of a sample or a bin.
+inline double noteFrequency (double note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 
 // What the analysis keeps of a recording: a few floats per millisecond, so a
 // long file costs little memory and the note decisions can look both ways.

@@ -563,7 +563,7 @@ private:
     // level that neither decays as a string's nor swells as a player's.
     bool isHum (const Note& note) const
     {
-        const double hz = 440.0 * std::exp2 ((note.note - 69.0) / 12.0);
+        const double hz = noteFrequency (note.note);
         bool mains = false;
         for (const double supply : { 50.0, 60.0 })
             for (int harmonic = 1; harmonic <= humHarmonics; ++harmonic)

@@ -14,8 +14,6 @@ constexpr double highestPartialShare = 0.45; // of the analysis rate: the low-pa
 constexpr float faintest = 1e-7f; // a partial sum under this is silence
 constexpr double apartBins = 1.5; // partials closer than this belong to both notes
 constexpr float ownPartialsShare = 0.3f; // a lower note's own partials against the best note's all
-
-double noteFrequency (int note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 } // namespace
 
 SpectralCues::SpectralCues (double analysisRate, int transformSize, int spanLength, double hopLength, NoteRange r)
