@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-namespace fretlark::render::test
+namespace fretlark::transcription::test
 {
 namespace
 {
-using transcription::Note;
-using transcription::Settings;
-using transcription::Transcriber;
+using render::test::pluckedPhrase;
 
 std::vector<Note> transcribe (const juce::AudioBuffer<float>& audio, double sampleRate)
 {
@@ -142,4 +140,4 @@ TEST (TranscriptionUnderRinging, MainsHumIsNoNoteAloneOrUnderAPhrase)
         expectNotes (transcribe (play (played, 4.0, sampleRate, { hz, level }), sampleRate), played, sampleRate);
     }
 }
-} // namespace fretlark::render::test
+} // namespace fretlark::transcription::test

@@ -6,13 +6,11 @@
 
 #include <random>
 
-namespace fretlark::render::test
+namespace fretlark::transcription::test
 {
 namespace
 {
-using transcription::Note;
-using transcription::Settings;
-using transcription::Transcriber;
+using render::test::pluckedPhrase;
 
 std::vector<Note> transcribe (const juce::AudioBuffer<float>& audio, double sampleRate, const Settings& settings = {})
 {
@@ -402,4 +400,4 @@ TEST (Transcription, LowRatesAndTheNoteRangeAreHonoured)
         EXPECT_EQ (found, c.expected) << describe (notes, c.sampleRate);
     }
 }
-} // namespace fretlark::render::test
+} // namespace fretlark::transcription::test
