@@ -46,7 +46,13 @@ void designLowpass (double sampleRate, double analysisRate, double stages[2][5])
 } // namespace
 
 FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote)
-    : decimation (decimationFor (sampleRate)),
+    : FeatureAnalyser (sampleRate, lowestNote, highestNote, own)
+{
+}
+
+FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, Features& destination)
+    : features (destination),
+      decimation (decimationFor (sampleRate)),
       ring ((size_t) ringSize, 0.0f),
       fftDifference (windowFor (sampleRate / decimationFor (sampleRate),
                                 longestLagFor (sampleRate / decimationFor (sampleRate), lowestNote)),

@@ -14,6 +14,11 @@ class FeatureAnalyser
 public:
     FeatureAnalyser (double sampleRate, int lowestNote, int highestNote);
 
+    // Appends to features kept elsewhere, which the caller has room reserved
+    // in: a capture that runs beside the audio fills its store without
+    // growing it. Its recording, rate and timing fields are set here.
+    FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, Features& destination);
+
     void push (const float* samples, int count);
 
     // Hands over what was gathered; a partly filled last frame is dropped.
@@ -26,7 +31,8 @@ private:
     int descend (int lag, int longest) const; // to the bottom of the normalised dip at lag
     double refined (int lag) const; // the dip's bottom between whole lags
 
-    Features features;
+    Features own;
+    Features& features;
 
     int inFrame = 0;
     float framePeak = 0.0f, frameSharpness = 0.0f, frameBrightness = 0.0f, previous = 0.0f, previousStep = 0.0f;
