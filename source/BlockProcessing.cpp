@@ -61,6 +61,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     engine.checkConfiguration (s, sinkAt (0));
 
     const auto numSamples = buffer.getNumSamples();
+    const bool capturing = takeCapture.beginBlock (recording, takeClock, numSamples, s.lowestNote, s.highestNote);
     const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
     auto* const* channels = buffer.getArrayOfWritePointers();
@@ -123,7 +124,10 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 snapshotFresh = false;
             }
 
-            engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
+            const auto tracked = std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f;
+            engine.processSample (s, tracked, sink);
+            if (capturing)
+                takeCapture.write (tracked);
 
             undriven[n - runStart] = engine.synthUpToDrive();
             engine.publish();
@@ -153,6 +157,8 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
     }
 
+    if (capturing)
+        takeCapture.endBlock();
     endTakeBlock (recording, numSamples);
 
     inputLevel.store (juce::jmax (inputPeak, inputLevel.load (std::memory_order_acquire) * 0.85f),
@@ -166,6 +172,7 @@ void QuillonProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     beginMidiBlock();
     engine.reset (sinkAt (0), false);
     endMidiBlock (midi);
+    takeCapture.interrupt();
 
     // A mono guitar is heard on both sides.
     if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() >= 2 && buffer.getNumChannels() >= 2

@@ -1,10 +1,10 @@
 #include "PluginProcessor.h"
 
+#include "MidiFileWriting.h"
+
 namespace
 {
 using Event = quillon::Engine::Event;
-
-constexpr int ticksPerQuarterNote = 960;
 
 juce::MidiMessage messageFor (const Event& event, int channel, int number)
 {
@@ -28,11 +28,10 @@ bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) 
     }
 
     const auto bpm = takeTempo.load (std::memory_order_acquire);
-    juce::MidiMessageSequence sequence;
-    sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / bpm)), 0.0);
+    auto sequence = fretlark::trackAtTempo (bpm);
 
-    const auto ticksPerSecond = bpm * ticksPerQuarterNote / 60.0;
-    std::array<std::array<bool, 128>, 16> keyDown {};
+    const auto ticksPerSecond = bpm * fretlark::ticksPerQuarterNote / 60.0;
+    fretlark::HeldKeys keyDown {};
     double latestTick = 0.0;
 
     for (int i = 0; i < count; ++i)
@@ -56,44 +55,8 @@ bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) 
     }
 
     // A note still sounding lasts until the take ends, where recording
-    // stopped, and at least until the tick after the last event. A receiver is
-    // then left with no hanging note and every channel's bend centred.
+    // stopped, and at least until the tick after the last event.
     const auto endTick = juce::jmax (latestTick + 1.0, ticksPerSecond * takeEnd.load (std::memory_order_acquire));
-    for (int midiChannel = 1; midiChannel <= 16; ++midiChannel)
-    {
-        for (int key = 0; key < 128; ++key)
-            if (keyDown[(size_t) midiChannel - 1][(size_t) key])
-                sequence.addEvent (
-                    juce::MidiMessage::noteOff (midiChannel, key, (juce::uint8) 0).withTimeStamp (endTick));
-
-        sequence.addEvent (juce::MidiMessage::pitchWheel (midiChannel, 8192).withTimeStamp (endTick + 1.0));
-    }
-
-    sequence.updateMatchedPairs();
-
-    juce::MidiFile midiFile;
-    midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
-    midiFile.addTrack (sequence);
-
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-    {
-        error = "Could not open MIDI export file.";
-        return false;
-    }
-
-    // The stream opens at the end of an existing file: replace it, and count
-    // the final flush, where a full disk shows, as part of the writing.
-    const auto written = stream->setPosition (0)
-                         && stream->truncate().wasOk()
-                         && midiFile.writeTo (*stream, 1)
-                         && (stream->flush(), stream->getStatus().wasOk());
-    if (! written)
-    {
-        error = "Could not write MIDI file.";
-        return false;
-    }
-
-    error.clear();
-    return true;
+    fretlark::endTrack (sequence, keyDown, endTick);
+    return fretlark::writeMidiTrack (sequence, file, error);
 }

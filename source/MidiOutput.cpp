@@ -138,6 +138,7 @@ bool QuillonProcessor::beginTakeBlock (float blockTempo)
         takeFull.store (false, std::memory_order_release);
         takeClock = 0.0;
         takeEnd.store (0.0, std::memory_order_release);
+        takeCapture.clear();
     }
 
     const bool recording = rawValue (record) > 0.5f;

@@ -267,6 +267,8 @@ void QuillonProcessor::prepareToPlay (double newSampleRate, int)
     outgoingRoom = outgoingReserve;
     refillMidiReserves();
 
+    takeCapture.prepare (sampleRate);
+
     engine.publishedNote.store (-1, std::memory_order_release);
     engine.publishedVelocity.store (0, std::memory_order_release);
     engine.publishedOutputNote.store (-1, std::memory_order_release);

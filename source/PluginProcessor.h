@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "MidiReservePool.h"
+#include "TakeCapture.h"
 
 #include <array>
 #include <atomic>
@@ -90,6 +91,19 @@ public:
 
     // Writes the take as a Standard MIDI File; false with a reason on failure.
     bool exportMidi (const juce::File& file, juce::String& error) const;
+
+    // Writes the notes the offline transcription finds in the guitar recorded
+    // with the take, on the take's clock, tempo and resolution; false with a
+    // reason on failure. notice tells a user, on success, when the notes end
+    // before the take does. Any thread but the audio thread; a long take
+    // takes seconds, and progress hears how far it is.
+    bool exportTranscribedMidi (const juce::File& file,
+                                juce::String& error,
+                                juce::String& notice,
+                                const std::function<void (double fractionDone)>& progress = {});
+
+    // Whether any guitar has been captured for a transcribed export.
+    bool hasCapturedTake() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
@@ -211,6 +225,13 @@ private:
     std::atomic<double> takeEnd { 0.0 };
     std::atomic<double> takeTempo { 120.0 };
     std::array<TakeEntry, maxTakeEvents> take;
+
+public:
+    // The guitar recorded with the take, for the transcribed export. The
+    // renderer switches it off before preparing.
+    TakeCapture takeCapture;
+
+private:
 
     // Refills the spare reserves from the message thread while a host plays;
     // made last, so that it stops before what it refills goes.

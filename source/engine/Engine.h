@@ -108,6 +108,10 @@ public:
     template <typename Sink>
     void processSample (const Controls& controls, float x, const PitchTracker::Result& analysis, Sink&& sink);
 
+    // The pitch-bend-range message: the six controller events that tell a
+    // receiver on this channel how far a full wheel bends.
+    template <typename Sink> static void bendRangeMessage (int channel, int bendRange, Sink&& sink);
+
     // Takes what the snapshot fixes for the synth voice (coefficients, limits,
     // the second oscillator's interval), so the per-sample step need not work
     // it out again. Block processing calls it at the start of each block and

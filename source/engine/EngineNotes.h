@@ -181,16 +181,21 @@ void Engine::releaseOutput (Sink& sink)
 }
 
 template <typename Sink>
-void Engine::announceBendRange (const Controls& controls, Sink& sink)
+void Engine::bendRangeMessage (int channel, int bendRange, Sink&& sink)
 {
     // Registered parameter 0 (pitch-bend sensitivity): select, set semitones
     // and cents, deselect, so a later data entry cannot change it by accident.
-    const int semitones = std::clamp (controls.bendRange, 0, 127);
+    const int semitones = std::clamp (bendRange, 0, 127);
     const int messages[6][2] { { 101, 0 }, { 100, 0 }, { 6, semitones }, { 38, 0 }, { 101, 127 }, { 100, 127 } };
 
     for (const auto& message : messages)
-        sink (Event { Event::controller, outputChannel, message[0], message[1] });
+        sink (Event { Event::controller, channel, message[0], message[1] });
+}
 
+template <typename Sink>
+void Engine::announceBendRange (const Controls& controls, Sink& sink)
+{
+    bendRangeMessage (outputChannel, controls.bendRange, sink);
     sentBendRange[outputChannel - 1] = controls.bendRange;
 }
 

@@ -11,6 +11,7 @@
 #include "Progress.h"
 #include "Render.h"
 #include "TranscribedInput.h"
+#include "TranscribedMidi.h"
 #include "WaveformOverview.h"
 
 #include <cmath>
@@ -42,7 +43,10 @@ using ProcessorHandle = std::unique_ptr<QuillonProcessor, LockedDelete>;
 ProcessorHandle makeProcessor()
 {
     const std::scoped_lock hold (frameworkLock());
-    return ProcessorHandle (new QuillonProcessor());
+    ProcessorHandle processor (new QuillonProcessor());
+    // The renderer transcribes from the file itself, never from a capture.
+    processor->takeCapture.setEnabled (false);
+    return processor;
 }
 
 float parameterValue (const QuillonProcessor& processor, QuillonProcessor::Parameter parameter)
@@ -73,16 +77,6 @@ juce::String settingsDescription (const RenderOptions& options)
     if (options.transcribe)
         parts.add ("transcribed");
     return parts.joinIntoString (", ");
-}
-
-// "2.0 s", "12 min 5 s", "10 h 0 min 3 s".
-juce::String durationText (double seconds)
-{
-    if (seconds < 60.0)
-        return juce::String (seconds, 1) + " s";
-    const auto whole = (juce::int64) std::ceil (seconds);
-    const auto minutes = juce::String ((whole / 60) % 60) + " min " + juce::String (whole % 60) + " s";
-    return whole < 3600 ? minutes : juce::String (whole / 3600) + " h " + minutes;
 }
 
 constexpr double longMidiOutputSeconds = 3600.0;
