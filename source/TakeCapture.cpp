@@ -44,23 +44,19 @@ TakeCapture::~TakeCapture()
 
 void TakeCapture::prepare (double sampleRate)
 {
-    if (! enabled)
-        return;
-
     {
         const std::scoped_lock hold (analysisLock);
         drain();
 
-        if (frameRoom == 0)
+        if (! enabled)
         {
-            frameRoom = (size_t) std::ceil (capacitySeconds * mostFramesPerSecond);
-            pitchRoom = frameRoom / (size_t) store.framesPerPitch + 1;
-            store.peaks.reserve (frameRoom);
-            store.sharpness.reserve (frameRoom);
-            store.brightness.reserve (frameRoom);
-            store.pitch.reserve (pitchRoom);
-            stretches.reserve (1024);
+            ring = {};
+            ringMask = 0;
+            return;
         }
+
+        if (frameRoom == 0)
+            makeRoom();
 
         // Everything written has been analysed, so a new ring starts empty
         // at the same position. Made at full length here, so the audio
@@ -78,6 +74,26 @@ void TakeCapture::prepare (double sampleRate)
 
     if (! analysis.joinable())
         analysis = std::thread ([this] { analyseUntilStopped(); });
+}
+
+void TakeCapture::setCapacity (double seconds)
+{
+    const std::scoped_lock hold (analysisLock);
+    capacitySeconds.store (seconds, std::memory_order_relaxed);
+    makeRoom();
+}
+
+void TakeCapture::makeRoom()
+{
+    // Reserved whole: the store then never grows while it fills, and its
+    // pages are only taken from the system as the analysis reaches them.
+    frameRoom = (size_t) std::ceil (capacitySeconds.load (std::memory_order_relaxed) * mostFramesPerSecond);
+    pitchRoom = frameRoom / (size_t) store.framesPerPitch + 1;
+    store.peaks.reserve (frameRoom);
+    store.sharpness.reserve (frameRoom);
+    store.brightness.reserve (frameRoom);
+    store.pitch.reserve (pitchRoom);
+    stretches.reserve (1024);
 }
 
 void TakeCapture::clear() noexcept { clearOwed = true; }
@@ -253,17 +269,22 @@ void TakeCapture::feed (const float* samples, int count)
     if (analyser == nullptr)
         return;
 
+    // The frames these samples may end, a partly filled one included, and
+    // the pitch frames those bring; what does not fit waits for nothing.
     auto& stretch = stretches.back();
-    const auto frames = (size_t) (count / stretch.frameLength + 1);
-    if (store.peaks.size() + frames > frameRoom || store.pitch.size() + frames / (size_t) store.framesPerPitch + 1 > pitchRoom)
+    const auto frameLength = (size_t) stretch.frameLength;
+    const auto perPitch = (size_t) store.framesPerPitch;
+    const auto framesLeft = std::min (frameRoom - std::min (frameRoom, store.peaks.size()),
+                                      (pitchRoom - std::min (pitchRoom, store.pitch.size())) * perPitch);
+    const auto fitting = (int) std::min<size_t> ((size_t) count, framesLeft > 1 ? (framesLeft - 1) * frameLength : 0);
+
+    analyser->push (samples, fitting);
+    stretch.samples += fitting;
+    if (fitting < count)
     {
         full = true;
         closeStretch();
-        return;
     }
-
-    analyser->push (samples, count);
-    stretch.samples += count;
     covered.store (stretch.mark.takeSeconds + (double) stretch.samples / stretch.mark.sampleRate, std::memory_order_release);
 }
 

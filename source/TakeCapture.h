@@ -27,14 +27,19 @@ class TakeCapture
 public:
     // Features are kept per millisecond, not per sample, so this holds at
     // every rate: about 27 MB of store, besides a ring of 8 s of input.
-    static constexpr double capacitySeconds = 25.0 * 60.0;
+    static constexpr double defaultCapacitySeconds = 25.0 * 60.0;
 
     TakeCapture();
     ~TakeCapture();
 
-    // Off before the first prepare for a processor that never exports a
-    // transcription (the renderer), so it spends nothing on it.
+    // Off for a processor that never exports a transcription (the
+    // renderer), so it spends nothing on it; from the next prepare on.
     void setEnabled (bool shouldCapture) { enabled = shouldCapture; }
+
+    // How much recorded time the store holds; a shorter one lets the tests
+    // fill it. Any thread but the audio thread.
+    void setCapacity (double seconds);
+    double capacity() const { return capacitySeconds.load (std::memory_order_relaxed); }
 
     // Message thread, while no block runs. Makes the ring for this rate and,
     // the first time, the store, and starts the analysis thread. What was
@@ -126,6 +131,8 @@ private:
 
     // The analysis side, under analysisLock.
     std::mutex analysisLock;
+    std::atomic<double> capacitySeconds { defaultCapacitySeconds };
+    void makeRoom(); // for capacitySeconds, with analysisLock held
     fretlark::transcription::Features store;
     size_t frameRoom = 0, pitchRoom = 0;
     std::vector<StoredStretch> stretches;

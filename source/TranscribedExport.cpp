@@ -5,12 +5,12 @@
 
 namespace
 {
-juce::String whereTheCaptureEnds (const TakeCapture::Transcription& transcription, double takeSeconds)
+juce::String whereTheCaptureEnds (const TakeCapture::Transcription& transcription, double capacity, double takeSeconds)
 {
     const auto reached = fretlark::durationText (transcription.capturedSeconds);
     if (transcription.full)
         return "The take runs " + fretlark::durationText (takeSeconds) + ", longer than the "
-               + fretlark::durationText (TakeCapture::capacitySeconds) + " the transcription can hold: its notes end "
+               + fretlark::durationText (capacity) + " the transcription can hold: its notes end "
                + reached + " into the take.";
     return "The analysis fell behind the audio " + reached
            + " into the take (the host ran it faster than it could follow), so the transcribed notes end there.";
@@ -75,7 +75,7 @@ bool QuillonProcessor::exportTranscribedMidi (const juce::File& file,
         return false;
 
     if (transcription.full || transcription.fellBehind)
-        notice = whereTheCaptureEnds (transcription, takeSeconds);
+        notice = whereTheCaptureEnds (transcription, takeCapture.capacity(), takeSeconds);
     return true;
 }
 
