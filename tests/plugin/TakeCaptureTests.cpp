@@ -76,6 +76,7 @@ protected:
     // analysis catch up every few seconds as a host's real time would.
     void play (const std::vector<float>& samples, bool recording)
     {
+        ASSERT_EQ (samples.size() % blockSize, 0u) << "a stretch of whole blocks keeps the take's clock exact";
         rig.set (P::record, recording ? 1.0f : 0.0f);
         rig.input = [&samples, start = rig.now] (juce::int64 sample, int)
         { return samples[(size_t) (sample - start)]; };
@@ -234,7 +235,7 @@ TEST_F (TakeCaptureTest, AnExportWithoutNotesIsRefusedWithItsReason)
     EXPECT_FALSE (result.written);
     EXPECT_EQ (result.error, "Record a take first: the transcription reads the guitar recorded with it.");
 
-    play (std::vector<float> ((size_t) 48000, 0.0f), true);
+    play (std::vector<float> ((size_t) (100 * blockSize), 0.0f), true);
     result = exported();
     EXPECT_FALSE (result.written);
     EXPECT_EQ (result.error, "The transcription found no notes in the recorded guitar.");

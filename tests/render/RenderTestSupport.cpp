@@ -317,4 +317,20 @@ std::vector<std::string> midiEvents (const juce::File& file)
                       .toStdString());
     return events;
 }
+GeneratedNotes notesInFile (const juce::File& file, int bendRange)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midi;
+    if (! stream.openedOk() || ! midi.readFrom (stream))
+    {
+        ADD_FAILURE() << file.getFullPathName() << " is no MIDI file";
+        return {};
+    }
+    midi.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence all;
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        all.addSequence (*midi.getTrack (track), 0.0);
+    all.updateMatchedPairs();
+    return collectNotes (all, all.getEndTime(), bendRange);
+}
 } // namespace fretlark::render::test

@@ -101,6 +101,9 @@ extern const PhrasePick examplePhrasePicks[12];
 // The largest bend, in semitones, sent while the note sounded.
 double largestBend (const GeneratedNotes& generated, const GeneratedNote& note);
 
+// The notes of a MIDI file, as the renderer's own summary reads them.
+GeneratedNotes notesInFile (const juce::File& file, int bendRange);
+
 // Every channel message of a MIDI file as "tick: message", one per line, so
 // two files compare as text with a readable difference.
 std::vector<std::string> midiEvents (const juce::File& file);

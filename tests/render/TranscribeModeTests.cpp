@@ -7,24 +7,6 @@ namespace fretlark::render::test
 namespace
 {
 constexpr double rate = 48000.0;
-
-// The notes of a MIDI file the renderer wrote, as its own summary reads them.
-GeneratedNotes notesInFile (const juce::File& file, int bendRange)
-{
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    if (! stream.openedOk() || ! midi.readFrom (stream))
-    {
-        ADD_FAILURE() << file.getFullPathName() << " is no MIDI file";
-        return {};
-    }
-    midi.convertTimestampTicksToSeconds();
-    juce::MidiMessageSequence all;
-    for (int track = 0; track < midi.getNumTracks(); ++track)
-        all.addSequence (*midi.getTrack (track), 0.0);
-    all.updateMatchedPairs();
-    return collectNotes (all, all.getEndTime(), bendRange);
-}
 } // namespace
 
 TEST (TranscribeMode, TheExamplePhraseComesOutAsItsNotesAtTheirPicksWithBendsOnAndOff)
