@@ -47,7 +47,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     s.tempoBpm = blockTempo (s.tempoBpm);
     engine.configureVoice (s);
 
-    const bool recording = beginTakeBlock (s.tempoBpm);
+    const bool recording = beginTakeBlock (s, buffer);
 
     const bool panicking = panicRequest.exchange (false, std::memory_order_acq_rel);
     const bool resetting = resetRequest.exchange (false, std::memory_order_acq_rel);
@@ -61,7 +61,6 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     engine.checkConfiguration (s, sinkAt (0));
 
     const auto numSamples = buffer.getNumSamples();
-    const bool capturing = takeCapture.beginBlock (recording, takeClock, numSamples, s.lowestNote, s.highestNote);
     const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
     auto* const* channels = buffer.getArrayOfWritePointers();
@@ -124,10 +123,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 snapshotFresh = false;
             }
 
-            const auto tracked = std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f;
-            engine.processSample (s, tracked, sink);
-            if (capturing)
-                takeCapture.write (tracked);
+            engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
 
             undriven[n - runStart] = engine.synthUpToDrive();
             engine.publish();
@@ -157,8 +153,6 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
     }
 
-    if (capturing)
-        takeCapture.endBlock();
     endTakeBlock (recording, numSamples);
 
     inputLevel.store (juce::jmax (inputPeak, inputLevel.load (std::memory_order_acquire) * 0.85f),

@@ -130,7 +130,7 @@ void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
     outgoingRoom = hostRoom;
 }
 
-bool QuillonProcessor::beginTakeBlock (float blockTempo)
+bool QuillonProcessor::beginTakeBlock (const quillon::Engine::Controls& blockControls, const juce::AudioBuffer<float>& buffer)
 {
     if (clearTakeRequest.exchange (false, std::memory_order_acq_rel))
     {
@@ -145,9 +145,25 @@ bool QuillonProcessor::beginTakeBlock (float blockTempo)
 
     // A fresh take keeps the tempo it was begun at.
     if (recording && ! wasRecording && takeCount.load (std::memory_order_relaxed) == 0 && takeClock <= 0.0)
-        takeTempo.store (blockTempo, std::memory_order_release);
+        takeTempo.store (blockControls.tempoBpm, std::memory_order_release);
 
     wasRecording = recording;
+
+    const auto numSamples = buffer.getNumSamples();
+    if (takeCapture.beginBlock (recording, takeClock, numSamples, blockControls.lowestNote, blockControls.highestNote))
+    {
+        // The tracker's input, as the sample loop makes it from the block's
+        // controls.
+        const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto left = numInputs > 0 ? buffer.getSample (0, n) : 0.0f;
+            const auto right = numInputs > 1 ? buffer.getSample (1, n) : left;
+            const auto guitar = selectedInput (left, right);
+            takeCapture.write (std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, guitar * blockControls.inputGain) : 0.0f);
+        }
+        takeCapture.endBlock();
+    }
     return recording;
 }
 

@@ -174,7 +174,9 @@ private:
     // Block boundaries of the MIDI output and the take.
     void beginMidiBlock();
     void endMidiBlock (juce::MidiBuffer& hostMidi);
-    bool beginTakeBlock (float blockTempo);
+    // Also hands the block's guitar, as the tracker will hear it, to the
+    // take's capture while recording.
+    bool beginTakeBlock (const quillon::Engine::Controls& blockControls, const juce::AudioBuffer<float>& buffer);
     void endTakeBlock (bool recording, int numSamples);
 
     // Incoming MIDI at its sample of the block.

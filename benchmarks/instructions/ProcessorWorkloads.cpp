@@ -13,8 +13,10 @@ using fretlark::benchmarks::InstructionWorkload;
 constexpr int blockSize = 128;
 
 // The real processor in guitar mode with MIDI output on, in 128-sample stereo
-// blocks of plucked strings that stop, as the processor benchmark plays them.
-InstructionWorkload processBlockInGuitarMode (const char* name, double rate)
+// blocks of plucked strings that stop, as the processor benchmark plays them;
+// recording a take, it also captures the guitar for the transcribed export
+// (only the audio thread's part is counted: the analysis has its own thread).
+InstructionWorkload processBlockInGuitarMode (const char* name, double rate, bool recording = false)
 {
     return { name,
              [=] (long& inputSamples) -> std::function<void()>
@@ -24,6 +26,7 @@ InstructionWorkload processBlockInGuitarMode (const char* name, double rate)
                  const auto processor = std::make_shared<QuillonProcessor>();
                  processor->setRateAndBufferSizeDetails (rate, blockSize);
                  processor->prepareToPlay (rate, blockSize);
+                 processor->set (QuillonProcessor::record, recording ? 1.0f : 0.0f);
                  const auto blocks = phrase->size() / (size_t) blockSize;
                  inputSamples = (long) (blocks * (size_t) blockSize);
 
@@ -93,6 +96,7 @@ int main (int argc, char** argv)
         argc,
         argv,
         { processBlockInGuitarMode ("processBlockInGuitarModeAt48k", 48000.0),
+          processBlockInGuitarMode ("processBlockRecordingAt48k", 48000.0, true),
           plainSampleLoopInGuitarMode ("plainSampleLoopInGuitarModeAt48k", 48000.0),
           processBlockInGuitarMode ("processBlockInGuitarModeAt96k", 96000.0),
           plainSampleLoopInGuitarMode ("plainSampleLoopInGuitarModeAt96k", 96000.0) });
