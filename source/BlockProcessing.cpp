@@ -123,7 +123,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 snapshotFresh = false;
             }
 
-            engine.processSample (s, std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f, sink);
+            engine.processSample (s, trackedSample (guitar, gained), sink);
 
             undriven[n - runStart] = engine.synthUpToDrive();
             engine.publish();

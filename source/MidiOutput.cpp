@@ -160,7 +160,7 @@ bool QuillonProcessor::beginTakeBlock (const quillon::Engine::Controls& blockCon
             const auto left = numInputs > 0 ? buffer.getSample (0, n) : 0.0f;
             const auto right = numInputs > 1 ? buffer.getSample (1, n) : left;
             const auto guitar = selectedInput (left, right);
-            takeCapture.write (std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, guitar * blockControls.inputGain) : 0.0f);
+            takeCapture.write (trackedSample (guitar, guitar * blockControls.inputGain));
         }
         takeCapture.endBlock();
     }

@@ -122,6 +122,13 @@ public:
     // The guitar sample that the tracker follows, by the inputChannel choice.
     float selectedInput (float left, float right) const;
 
+    // What the tracker hears of it, given it times the input gain: limited,
+    // and silence for a sample that is no number.
+    static float trackedSample (float guitar, float gained)
+    {
+        return std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f;
+    }
+
     quillon::Engine engine;
     juce::AudioProcessorValueTreeState parameters;
 

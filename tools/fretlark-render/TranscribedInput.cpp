@@ -41,7 +41,7 @@ bool transcribeRecording (const QuillonProcessor& processor,
         {
             // What the live tracker is fed: the selected channel, gained and limited.
             const auto guitar = processor.selectedInput (left[n], right[n]);
-            tracked[(size_t) n] = std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, guitar * controls.inputGain) : 0.0f;
+            tracked[(size_t) n] = QuillonProcessor::trackedSample (guitar, guitar * controls.inputGain);
         }
         transcriber.push (tracked.data(), samples);
         done += samples;
