@@ -96,6 +96,14 @@ void TakeCapture::makeRoom()
     stretches.reserve (1024);
 }
 
+size_t TakeCapture::reservedBytes()
+{
+    const std::scoped_lock hold (analysisLock);
+    return (store.peaks.capacity() + store.sharpness.capacity() + store.brightness.capacity() + ring.capacity())
+               * sizeof (float)
+           + store.pitch.capacity() * sizeof (Features::PitchFrame);
+}
+
 void TakeCapture::clear() noexcept { clearOwed = true; }
 
 bool TakeCapture::post (const Mark& mark, uint32_t keepFree) noexcept

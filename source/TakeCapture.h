@@ -81,6 +81,9 @@ public:
     // Any thread but the audio thread: analyses what is waiting now.
     void analyseWaiting();
 
+    // The memory the store and the ring hold, for the figures.
+    size_t reservedBytes();
+
     // Recorded time the features cover so far; for the editor.
     double capturedSeconds() const { return covered.load (std::memory_order_acquire); }
 
