@@ -8,9 +8,11 @@ namespace
 {
 using fretlark::transcription::Features;
 
-// The analysis thread looks for new input this often; the ring holds far
-// more than that, so a busy machine only delays it.
-constexpr auto analysisInterval = std::chrono::milliseconds (10);
+// The analysis thread looks for new input this often while input comes, and
+// less often while none does. A host rendering a hundred times faster than
+// real time fills the ring's 8 s in 80 ms, so even the idle wait leaves room.
+constexpr auto busyInterval = std::chrono::milliseconds (5);
+constexpr auto idleInterval = std::chrono::milliseconds (50);
 constexpr double ringSeconds = 8.0;
 
 // Frames a second at the finest framing any rate of 8 kHz and up gives
@@ -175,9 +177,11 @@ void TakeCapture::analyseUntilStopped()
     while (! stopping)
     {
         waiting.unlock();
+        const auto before = consumed.load (std::memory_order_relaxed);
         analyseWaiting();
+        const bool busy = consumed.load (std::memory_order_relaxed) != before;
         waiting.lock();
-        wake.wait_for (waiting, analysisInterval, [this] { return stopping; });
+        wake.wait_for (waiting, busy ? busyInterval : idleInterval, [this] { return stopping; });
     }
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -406,6 +407,68 @@ TEST_P (LoadedPlugin, PlaysAnIncomingNoteAndSendsItOutAtItsSample)
     EXPECT_TRUE (noteSent) << "no note-on came back through the " << GetParam().formatName << " wrapper";
     EXPECT_TRUE (synthSounded) << "the synth did not play the incoming note";
     instance->releaseResources();
+}
+
+// While a take records, the plug-in also keeps its guitar for the
+// transcribed export. Through the wrapper that changes nothing it sends, bit
+// for bit, and its audio calls still never wait.
+TEST_P (LoadedPlugin, RecordingATakesGuitarChangesNothingItSendsAndNeverWaits)
+{
+    constexpr int blockSize = 256, blocks = 800; // about 4 s
+    juce::String error;
+    auto notRecording = formats.createPluginInstance (description, 48000.0, blockSize, error);
+    ASSERT_NE (notRecording, nullptr) << error;
+
+    for (auto* plugin : { instance.get(), notRecording.get() })
+    {
+        plugin->setRateAndBufferSizeDetails (48000.0, blockSize);
+        plugin->prepareToPlay (48000.0, blockSize);
+    }
+    for (auto* parameter : ourParameters())
+        if (parameter->getName (100) == "Record generated MIDI")
+            parameter->setValueNotifyingHost (1.0f);
+
+    GuitarSignal guitar (41);
+    juce::AudioBuffer<float> recorded (2, blockSize), plain (2, blockSize);
+    juce::MidiBuffer recordedMidi, plainMidi;
+    recordedMidi.ensureSize (1 << 16);
+    plainMidi.ensureSize (1 << 16);
+    int notes = 0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int n = 0; n < blockSize; ++n)
+        {
+            float left = 0.0f, right = 0.0f;
+            guitar.next (left, right);
+            for (auto* buffer : { &recorded, &plain })
+            {
+                buffer->setSample (0, n, left);
+                buffer->setSample (1, n, right);
+            }
+        }
+        recordedMidi.clear();
+        plainMidi.clear();
+        process (*instance, recorded, recordedMidi);
+        process (*notRecording, plain, plainMidi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (0, std::memcmp (recorded.getReadPointer (channel), plain.getReadPointer (channel), blockSize * sizeof (float)))
+                << "the output differs in block " << block;
+        ASSERT_EQ (recordedMidi.getNumEvents(), plainMidi.getNumEvents()) << "the MIDI differs in block " << block;
+        for (auto a = recordedMidi.cbegin(), b = plainMidi.cbegin(); a != recordedMidi.cend(); ++a, ++b)
+        {
+            const auto x = *a, y = *b;
+            ASSERT_TRUE (x.samplePosition == y.samplePosition && x.numBytes == y.numBytes
+                         && std::memcmp (x.data, y.data, (size_t) x.numBytes) == 0)
+                << "the MIDI differs in block " << block;
+            notes += juce::MidiMessage (x.data, x.numBytes).isNoteOn() ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (notes, 5) << "the guitar played too few notes to show anything";
+    for (auto* plugin : { instance.get(), notRecording.get() })
+        plugin->releaseResources();
 }
 
 TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
