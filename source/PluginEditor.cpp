@@ -263,6 +263,7 @@ void QuillonEditor::resized()
         { exportButton, { 930, 333, 128, 28 } },
         { clearButton, { 784, 379, 126, 27 } },
         { transcribedExportButton, { 930, 379, 128, 27 } },
+        // Help, not a take button: by the panel's title, so both exports share a column.
         { routingButton, { 958, 139, 100, 22 } },
         { shapeBox, { 42, 478, 140, 29 } },
         { intervalBox, { 196, 478, 188, 29 } },
