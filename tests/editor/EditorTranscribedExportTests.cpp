@@ -179,12 +179,16 @@ TEST_F (EditorTranscribedExport, IsOfferedOnceGuitarIsCapturedAndPressingItStops
     editor->timerCallback();
     EXPECT_FALSE (inspect.transcribedExportButton().isEnabled()) << "offered with nothing recorded";
 
+    // With SEND MIDI off the take stays empty, but the guitar is still kept.
+    setPlain (P::midiOut, 0.0f);
     record ({ { 57, 0.5 } });
-    for (int waited = 0; waited < 100 && ! processor->hasCapturedTake(); ++waited)
+    for (int waited = 0; waited < 500 && ! processor->hasCapturedTake(); ++waited)
         pumpMessages (20);
     ASSERT_TRUE (processor->hasCapturedTake()) << "the processor captured no guitar while recording";
+    ASSERT_EQ (processor->takeCount.load(), 0);
     editor->timerCallback();
-    EXPECT_TRUE (inspect.transcribedExportButton().isEnabled()) << "not offered after a recorded take";
+    EXPECT_TRUE (inspect.transcribedExportButton().isEnabled()) << "not offered for the guitar recorded with the take";
+    EXPECT_FALSE (inspect.exportButton().isEnabled());
     EXPECT_EQ (inspect.transcribedExportButton().getButtonText(), "TRANSCRIBED .MID");
 
     inspect.transcribedExportButton().triggerClick();
