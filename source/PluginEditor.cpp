@@ -154,13 +154,16 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
         buttonAttachments.push_back (std::make_unique<ButtonAttachment> (processor.parameters, QuillonProcessor::id (parameter), button));
     }
 
-    for (auto* button : { &panicButton, &clearButton, &exportButton, &routingButton })
+    for (auto* button : { &panicButton, &clearButton, &exportButton, &transcribedExportButton, &routingButton })
         addAndMakeVisible (button);
 
     panicButton.setColour (juce::TextButton::textColourOffId, palette::coral);
     panicButton.onClick = [this] { processor.panicRequest.store (true, std::memory_order_release); };
     clearButton.onClick = [this] { processor.clearTakeRequest.store (true, std::memory_order_release); };
     exportButton.onClick = [this] { exportTake(); };
+    transcribedExportButton.onClick = [this] { exportTranscribedTake(); };
+    transcribedExportButton.setTooltip ("Exports the notes transcribed afterwards from the guitar recorded with the take: "
+                                        "each starts at its pick, without the live tracking's delay.");
     routingButton.onClick = [this] { showRoutingHelp(); };
 
     for (size_t k = 0; k < learnButtons.size(); ++k)
@@ -183,6 +186,7 @@ QuillonEditor::~QuillonEditor()
 {
     stopTimer();
     chooser.reset();
+    transcription.reset(); // waits for a running export, which reads the processor
 
     // No attachment may outlive the control it listens to.
     sliderAttachments.clear();
@@ -258,7 +262,9 @@ void QuillonEditor::resized()
         { recordButton, { 784, 333, 142, 28 } },
         { exportButton, { 930, 333, 128, 28 } },
         { clearButton, { 784, 379, 126, 27 } },
-        { routingButton, { 930, 379, 128, 27 } },
+        { transcribedExportButton, { 930, 379, 128, 27 } },
+        // Help, not a take button: by the panel's title, so both exports share a column.
+        { routingButton, { 958, 139, 100, 22 } },
         { shapeBox, { 42, 478, 140, 29 } },
         { intervalBox, { 196, 478, 188, 29 } },
         { arpButton, { 409, 478, 158, 29 } },
@@ -295,7 +301,10 @@ void QuillonEditor::timerCallback()
         learnButtons[k].setToggleState (processor.learnTarget.load (std::memory_order_acquire) == (int) k,
                                         juce::dontSendNotification);
 
-    exportButton.setEnabled (processor.takeCount.load (std::memory_order_acquire) > 0);
+    const bool takeRecorded = processor.takeCount.load (std::memory_order_acquire) > 0;
+    exportButton.setEnabled (takeRecorded);
+    transcribedExportButton.setEnabled (takeRecorded || processor.hasCapturedTake() || transcription != nullptr);
+    showTranscriptionProgress();
 
     pad.repaint();
     repaint();

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BackgroundExport.h"
 #include "PluginProcessor.h"
 #include "QuillonPad.h"
 
@@ -32,9 +33,21 @@ public:
     void finishExport (const juce::File& chosen);
     static juce::File midiFileFor (const juce::File& chosen);
 
-    // Where the save dialog starts: Fretlark-guitar.mid in a folder that
-    // exists, the user's documents folder or else the home folder.
+    // Stops recording and asks where to write the notes the transcription
+    // finds in the guitar recorded with the take.
+    void exportTranscribedTake();
+
+    // That save dialog's last step: starts transcribing into the chosen file,
+    // made a .mid file, on a thread of its own, and shows what came of it
+    // when it is done. Nothing starts while a transcription runs, or when
+    // the dialog was cancelled.
+    void finishTranscribedExport (const juce::File& chosen);
+
+    // Where the save dialogs start: Fretlark-guitar.mid or
+    // Fretlark-transcribed.mid in a folder that exists, the user's documents
+    // folder or else the home folder.
     static juce::File proposedExportFile();
+    static juce::File proposedTranscribedExportFile();
 
     // The factory sounds' names, in the order of the processor's preset table.
     static const juce::StringArray& soundNames();
@@ -64,7 +77,14 @@ private:
     void addSlider (juce::Slider& slider, SliderKind kind, QuillonProcessor::Parameter parameter);
     void toggleLearning (int target);
     void showRoutingHelp();
+    void askForExportFile (const juce::String& title,
+                           const juce::File& proposed,
+                           void (QuillonEditor::*finish) (const juce::File&));
+    void showTranscribedExportOutcome (const BackgroundExport::Outcome& outcome);
+    void showTranscriptionProgress();
     juce::AffineTransform designToWindow() const;
+
+    static constexpr auto transcribedExportText = "TRANSCRIBED .MID";
 
     QuillonProcessor& processor;
     juce::LookAndFeel_V4 look;
@@ -75,12 +95,14 @@ private:
     juce::ToggleButton sendMidiButton { "SEND MIDI" }, sendBendsButton { "SEND BENDS" }, holdButton { "HOLD" },
         recordButton { "RECORD TAKE" }, arpButton { "ARPEGGIATOR" };
     juce::TextButton panicButton { "PANIC / ALL NOTES OFF" }, clearButton { "CLEAR TAKE" },
-        exportButton { "EXPORT .MID" }, routingButton { "MIDI ROUTING" };
+        exportButton { "EXPORT .MID" }, transcribedExportButton { transcribedExportText },
+        routingButton { "MIDI ROUTING" };
     std::array<juce::TextButton, 4> learnButtons;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ComboBoxAttachment>> boxAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<BackgroundExport> transcription; // while one runs
     juce::TooltipWindow tooltips { this, 650 };
 
     // Lets the tests reach the controls as a user would see them.

@@ -43,16 +43,7 @@ protected:
         const auto size = GetParam();
         editor->setSize (size.width, size.height);
         processor->inputLevel.store (0.5f);
-        auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-
-        // Kept for a person to look at.
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-snapshots");
-        folder.createDirectory();
-        const auto file = folder.getChildFile ("editor-" + juce::String (size.width) + "x" + juce::String (size.height) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-        return image;
+        return keepSnapshot (*editor, "editor-" + juce::String (size.width) + "x" + juce::String (size.height));
     }
 
     juce::Colour at (const juce::Image& image, float designX, float designY)

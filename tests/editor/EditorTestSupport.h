@@ -61,6 +61,20 @@ inline void dismiss (juce::AlertWindow& alert)
     pumpMessages();
 }
 
+// Keeps a picture of the component as drawn in editor-snapshots/, for a person
+// to look at, and gives it.
+inline juce::Image keepSnapshot (juce::Component& component, const juce::String& name)
+{
+    auto image = component.createComponentSnapshot (component.getLocalBounds());
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-snapshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+    return image;
+}
+
 // A processor with its editor, shown on the desktop as a host would show it.
 class EditorTest : public ::testing::Test
 {

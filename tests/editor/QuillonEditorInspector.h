@@ -29,8 +29,12 @@ struct QuillonEditorInspector
     juce::TextButton& panicButton() { return editor.panicButton; }
     juce::TextButton& clearButton() { return editor.clearButton; }
     juce::TextButton& exportButton() { return editor.exportButton; }
+    juce::TextButton& transcribedExportButton() { return editor.transcribedExportButton; }
     juce::TextButton& routingButton() { return editor.routingButton; }
     juce::TextButton& learnButton (size_t index) { return editor.learnButtons[index]; }
+
+    juce::FileChooser* chooser() { return editor.chooser.get(); }
+    bool isTranscribing() const { return editor.transcription != nullptr; }
 
     QuillonEditor& editor;
 };
