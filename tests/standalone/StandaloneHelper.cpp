@@ -4,6 +4,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <thread>
 
 #include <iostream>
 
@@ -11,14 +16,16 @@
 // the filter cutoff changed or the MIDI input as the control source, or whose
 // audio setup is a JACK device with the input unmuted; reads the cutoff or the
 // device type back from a settings file; lists the audio device types that the
-// shared code offers; and closes the application's window as a window manager
-// would.
+// shared code offers; closes the application's window as a window manager
+// would; presses an editor's button or a key as a user would, through the X
+// server's test extension; and lists the notes of a MIDI file.
 namespace
 {
 constexpr const char* usage =
     "usage: standalone_helper write-settings FILE CUTOFF | use-midi-input FILE | use-jack FILE DEVICE"
     " | read-cutoff FILE"
-    " | read-device-type FILE | device-types | intern-atoms | close-window TITLE";
+    " | read-device-type FILE | device-types | intern-atoms | close-window TITLE"
+    " | press TITLE BUTTON_TEXT | press-return TITLE | read-notes FILE";
 
 int writeSettings (const juce::File& file, QuillonProcessor::Parameter parameter, float value)
 {
@@ -179,6 +186,121 @@ int closeWindow (const juce::String& title)
     XCloseDisplay (display);
     return attributes.map_state == IsViewable ? 0 : 1;
 }
+// Waits up to ten seconds for a window with the title to be shown.
+Window shownWindow (Display* display, const juce::String& title)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto window = findWindow (display, DefaultRootWindow (display), title);
+        XWindowAttributes attributes {};
+        if (window != 0 && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+            return window;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    std::cerr << "no window titled \"" << title << "\" was shown" << std::endl;
+    return 0;
+}
+
+// Moves the pointer to a point of the window and clicks there.
+void clickAt (Display* display, Window window, juce::Point<int> point)
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), point.x, point.y, &x, &y, &child);
+    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, 50);
+    XTestFakeButtonEvent (display, 1, False, 50);
+    XFlush (display);
+}
+
+juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* found = buttonWithText (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// Clicks the button of the editor in the application's window. Where it is
+// comes from an editor made here at its own default size, the size the
+// application opens at, below the window's title bar.
+int press (const juce::String& title, const juce::String& text)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 1;
+    const auto window = shownWindow (display, title);
+    if (window == 0)
+        return 1;
+
+    QuillonProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* button = buttonWithText (*editor, text);
+    if (button == nullptr)
+    {
+        std::cerr << "the editor has no button \"" << text << "\"" << std::endl;
+        return 1;
+    }
+
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, window, &attributes);
+    const auto titleBar = attributes.height - editor->getHeight();
+    const auto centre = editor->getLocalArea (button, button->getLocalBounds()).getCentre();
+    clickAt (display, window, centre.translated (0, titleBar));
+    std::cout << "pressed \"" << text << "\" at " << centre.x << ", " << centre.y + titleBar << " of \"" << title
+              << "\"" << std::endl;
+    XCloseDisplay (display);
+    return 0;
+}
+
+// Presses Return with the pointer over the window, where the keyboard goes
+// without a window manager.
+int pressReturn (const juce::String& title)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 1;
+    const auto window = shownWindow (display, title);
+    if (window == 0)
+        return 1;
+
+    // A dialog takes a moment to give its text box the focus once it shows.
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, window, &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
+    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    const auto key = XKeysymToKeycode (display, XK_Return);
+    XTestFakeKeyEvent (display, key, True, 50);
+    XTestFakeKeyEvent (display, key, False, 50);
+    XFlush (display);
+    XCloseDisplay (display);
+    return 0;
+}
+
+// One line per note-on: its number and its time in seconds.
+int readNotes (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midi;
+    if (! stream.openedOk() || ! midi.readFrom (stream))
+    {
+        std::cerr << file.getFullPathName() << " is no MIDI file" << std::endl;
+        return 1;
+    }
+    midi.convertTimestampTicksToSeconds();
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        for (const auto* event : *midi.getTrack (track))
+            if (event->message.isNoteOn())
+                std::cout << event->message.getNoteNumber() << " " << event->message.getTimeStamp() << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -202,6 +324,12 @@ int main (int argc, char** argv)
         return internAtoms();
     if (arguments.size() == 2 && arguments[0] == "close-window")
         return closeWindow (arguments[1]);
+    if (arguments.size() == 3 && arguments[0] == "press")
+        return press (arguments[1], arguments[2]);
+    if (arguments.size() == 2 && arguments[0] == "press-return")
+        return pressReturn (arguments[1]);
+    if (arguments.size() == 2 && arguments[0] == "read-notes")
+        return readNotes (juce::File (arguments[1]));
 
     std::cerr << usage << std::endl;
     return 2;
