@@ -8,6 +8,7 @@
 #include "MessagePump.h"
 #include "MidiBurst.h"
 #include "Vst3PresetLoader.h"
+#include "XTestInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -471,6 +472,105 @@ TEST_P (LoadedPlugin, RecordingATakesGuitarChangesNothingItSendsAndNeverWaits)
         plugin->releaseResources();
 }
 
+// The notes of a MIDI file: number and start in seconds.
+std::vector<std::pair<int, double>> noteOnsIn (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midi;
+    std::vector<std::pair<int, double>> notes;
+    if (! stream.openedOk() || ! midi.readFrom (stream))
+        return notes;
+    midi.convertTimestampTicksToSeconds();
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        for (const auto* event : *midi.getTrack (track))
+            if (event->message.isNoteOn())
+                notes.push_back ({ event->message.getNoteNumber(), event->message.getTimeStamp() });
+    return notes;
+}
+
+// Used as a guitarist uses it: a take recorded through the wrapper, then the
+// hosted editor's TRANSCRIBED .MID clicked with the pointer and the save
+// dialog's proposed file taken with Return. The file holds the notes played,
+// at their picks.
+TEST_P (LoadedPlugin, ExportsTheTranscribedTakeFromItsEditor)
+{
+    std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+    ASSERT_NE (display, nullptr) << "no X display";
+
+    constexpr int blockSize = 256;
+    constexpr double rate = 48000.0;
+    instance->setRateAndBufferSizeDetails (rate, blockSize);
+    instance->prepareToPlay (rate, blockSize);
+    for (auto* parameter : ourParameters())
+        if (parameter->getName (100) == "Record generated MIDI")
+            parameter->setValueNotifyingHost (1.0f);
+
+    // A2 picked at 0.1 s and E3 at 1.1 s, each ringing 0.9 s.
+    const std::pair<int, double> played[] { { 45, 0.1 }, { 52, 1.1 } };
+    std::vector<float> guitar ((size_t) (2.3 * rate), 0.0f);
+    for (const auto& [note, start] : played)
+    {
+        quillon::test::PluckedString string (440.0 * std::exp2 ((note - 69) / 12.0), 0.5f, rate, 0.997f, (uint32_t) note);
+        for (size_t n = 0; n < (size_t) (0.9 * rate); ++n)
+            guitar[(size_t) (start * rate) + n] = string.next();
+    }
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start + blockSize <= guitar.size(); start += blockSize)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, guitar.data() + start, blockSize);
+        midi.clear();
+        process (*instance, buffer, midi);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    fretlark::test::pumpMessages (1000);
+    ASSERT_EQ (editor->getWidth(), 1100) << "the editor opened at another size, so the button is elsewhere";
+
+    // Where the editor lays out TRANSCRIBED .MID at its own size (its layout
+    // tests hold it there).
+    const auto screen = editor->getScreenPosition();
+    fretlark::test::clickOnScreen (display.get(), screen.x + 930 + 64, screen.y + 379 + 13);
+    const auto dialog = fretlark::test::shownWindow (display.get(),
+                                                     "Export the notes transcribed from your guitar as MIDI",
+                                                     10.0,
+                                                     [] { fretlark::test::pumpMessages (20); });
+    ASSERT_NE (dialog, 0u) << "clicking TRANSCRIBED .MID in the " << GetParam().formatName << " editor opened no save dialog";
+    fretlark::test::pumpMessages (500);
+    fretlark::test::pressReturnOver (display.get(), dialog);
+
+    // The proposed file is in the documents folder where there is one.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::File written;
+    for (int attempt = 0; attempt < 500 && written == juce::File(); ++attempt)
+    {
+        fretlark::test::pumpMessages (20);
+        for (const auto& folder : { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), home })
+            if (folder.getChildFile ("Fretlark-transcribed.mid").getSize() > 0)
+                written = folder.getChildFile ("Fretlark-transcribed.mid");
+    }
+    ASSERT_NE (written, juce::File()) << "the " << GetParam().formatName << " editor wrote no transcribed take";
+
+    const auto notes = noteOnsIn (written);
+    written.deleteFile();
+    ASSERT_EQ (notes.size(), std::size (played));
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        EXPECT_EQ (notes[i].first, played[i].first) << "note " << i;
+        EXPECT_NEAR (notes[i].second, played[i].second, 0.010) << "note " << i << " is not at its pick";
+    }
+
+    editor.reset();
+    fretlark::test::pumpMessages (100);
+    instance->releaseResources();
+}
+
 TEST_P (LoadedPlugin, KeepsTheSoakChecksThroughTheWrapper)
 {
     constexpr int largestBlock = 2048;
@@ -711,6 +811,17 @@ int main (int argc, char** argv)
     const fretlark::test::IsolatedPluginPaths isolated (
         juce::File (vst3Path).getParentDirectory().getFullPathName().toStdString(),
         juce::File (lv2Path).getParentDirectory().getFullPathName().toStdString());
+
+    // With no window manager its atoms do not exist, and the framework only
+    // looks them up, in the host and in each plug-in: a window it then puts
+    // on the screen fails with BadAtom. Interned first, they are there; this
+    // connection stays open so the server keeps them.
+    const std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+    if (display != nullptr)
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display.get(), name, False);
+
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -2,10 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "XTestInput.h"
 
 #include <chrono>
 #include <thread>
@@ -21,6 +18,8 @@
 // server's test extension; and lists the notes of a MIDI file.
 namespace
 {
+using fretlark::test::findWindow;
+
 constexpr const char* usage =
     "usage: standalone_helper write-settings FILE CUTOFF | use-midi-input FILE | use-jack FILE DEVICE"
     " | read-cutoff FILE"
@@ -96,41 +95,6 @@ int readCutoff (const juce::File& file)
     return 0;
 }
 
-// The framework names its windows by WM_NAME in UTF-8, which XFetchName does not read.
-juce::String windowTitle (Display* display, Window window)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    juce::String title;
-    if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 1024, False,
-                            AnyPropertyType, &type, &format, &count, &after, &data) == Success && data != nullptr)
-    {
-        title = juce::String::fromUTF8 ((const char*) data, (int) count);
-        XFree (data);
-    }
-    return title;
-}
-
-Window findWindow (Display* display, Window window, const juce::String& title)
-{
-    if (windowTitle (display, window) == title)
-        return window;
-
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
-    {
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-            found = findWindow (display, children[i], title);
-        if (children != nullptr)
-            XFree (children);
-    }
-    return found;
-}
-
 // With no window manager the manager's atoms do not exist, and the framework
 // only looks them up: without them it cannot recognise WM_DELETE_WINDOW. On
 // a server that does not reset, interning them before the application starts
@@ -161,7 +125,7 @@ int closeWindow (const juce::String& title)
         return 1;
     }
 
-    const auto window = findWindow (display, DefaultRootWindow (display), title);
+    const auto window = findWindow (display, DefaultRootWindow (display), title.toStdString());
     if (window == 0)
     {
         std::cerr << "no window titled \"" << title << "\"" << std::endl;
@@ -186,31 +150,14 @@ int closeWindow (const juce::String& title)
     XCloseDisplay (display);
     return attributes.map_state == IsViewable ? 0 : 1;
 }
+
 // Waits up to ten seconds for a window with the title to be shown.
 Window shownWindow (Display* display, const juce::String& title)
 {
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const auto window = findWindow (display, DefaultRootWindow (display), title);
-        XWindowAttributes attributes {};
-        if (window != 0 && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
-            return window;
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-    std::cerr << "no window titled \"" << title << "\" was shown" << std::endl;
-    return 0;
-}
-
-// Moves the pointer to a point of the window and clicks there.
-void clickAt (Display* display, Window window, juce::Point<int> point)
-{
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (display, window, DefaultRootWindow (display), point.x, point.y, &x, &y, &child);
-    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent (display, 1, True, 50);
-    XTestFakeButtonEvent (display, 1, False, 50);
-    XFlush (display);
+    const auto window = fretlark::test::shownWindow (display, title.toStdString(), 10.0);
+    if (window == 0)
+        std::cerr << "no window titled \"" << title << "\" was shown" << std::endl;
+    return window;
 }
 
 juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
@@ -250,15 +197,13 @@ int press (const juce::String& title, const juce::String& text)
     XGetWindowAttributes (display, window, &attributes);
     const auto titleBar = attributes.height - editor->getHeight();
     const auto centre = editor->getLocalArea (button, button->getLocalBounds()).getCentre();
-    clickAt (display, window, centre.translated (0, titleBar));
+    fretlark::test::clickInWindow (display, window, centre.x, centre.y + titleBar);
     std::cout << "pressed \"" << text << "\" at " << centre.x << ", " << centre.y + titleBar << " of \"" << title
               << "\"" << std::endl;
     XCloseDisplay (display);
     return 0;
 }
 
-// Presses Return with the pointer over the window, where the keyboard goes
-// without a window manager.
 int pressReturn (const juce::String& title)
 {
     auto* display = XOpenDisplay (nullptr);
@@ -270,16 +215,7 @@ int pressReturn (const juce::String& title)
 
     // A dialog takes a moment to give its text box the focus once it shows.
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
-    XWindowAttributes attributes {};
-    XGetWindowAttributes (display, window, &attributes);
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (display, window, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
-    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-    const auto key = XKeysymToKeycode (display, XK_Return);
-    XTestFakeKeyEvent (display, key, True, 50);
-    XTestFakeKeyEvent (display, key, False, 50);
-    XFlush (display);
+    fretlark::test::pressReturnOver (display, window);
     XCloseDisplay (display);
     return 0;
 }
