@@ -759,12 +759,10 @@ TEST_P (LoadedPlugin, NeverWaitsInAnAudioCallWhileEverythingAroundItMoves)
         }
     });
 
-    // The framework's LV2 hosting fails under a virtual display when it opens
-    // a plug-in's editor, so only the VST3 editor opens here.
     int editorsOpened = 0;
     while (audioRunning.load())
     {
-        if (std::unique_ptr<juce::AudioProcessorEditor> editor { GetParam().isVst3 ? instance->createEditorIfNeeded() : nullptr })
+        if (std::unique_ptr<juce::AudioProcessorEditor> editor { instance->createEditorIfNeeded() })
         {
             ++editorsOpened;
             fretlark::test::pumpMessages (15);
@@ -776,7 +774,7 @@ TEST_P (LoadedPlugin, NeverWaitsInAnAudioCallWhileEverythingAroundItMoves)
     loader.join();
     instance->releaseResources();
 
-    EXPECT_TRUE (editorsOpened > 0 || ! GetParam().isVst3) << "no editor was opened while the audio ran";
+    EXPECT_GT (editorsOpened, 0) << "no editor was opened while the audio ran";
     EXPECT_GT (generatedEvents.load(), 0) << "no MIDI came out, so the learned controllers and floods tested little";
     std::cout << GetParam().formatName << ": " << audioCalls << " audio calls watched, " << faultyCalls
               << " with a lock, wait, allocation, free or system call; " << statesLoaded << " states and " << presetsLoaded
