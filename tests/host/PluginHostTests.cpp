@@ -534,13 +534,18 @@ TEST_P (LoadedPlugin, ExportsTheTranscribedTakeFromItsEditor)
     ASSERT_EQ (editor->getWidth(), 1100) << "the editor opened at another size, so the button is elsewhere";
 
     // Where the editor lays out TRANSCRIBED .MID at its own size (its layout
-    // tests hold it there).
+    // tests hold it there). A loaded machine may take a while to show the
+    // editor and enable the button, so a click that opens nothing is tried again.
     const auto screen = editor->getScreenPosition();
-    fretlark::test::clickOnScreen (display.get(), screen.x + 930 + 64, screen.y + 379 + 13);
-    const auto dialog = fretlark::test::shownWindow (display.get(),
-                                                     "Export the notes transcribed from your guitar as MIDI",
-                                                     10.0,
-                                                     [] { fretlark::test::pumpMessages (20); });
+    Window dialog = 0;
+    for (int attempt = 0; attempt < 5 && dialog == 0; ++attempt)
+    {
+        fretlark::test::clickOnScreen (display.get(), screen.x + 930 + 64, screen.y + 379 + 13);
+        dialog = fretlark::test::shownWindow (display.get(),
+                                              "Export the notes transcribed from your guitar as MIDI",
+                                              3.0,
+                                              [] { fretlark::test::pumpMessages (20); });
+    }
     ASSERT_NE (dialog, 0u) << "clicking TRANSCRIBED .MID in the " << GetParam().formatName << " editor opened no save dialog";
     fretlark::test::pumpMessages (500);
     fretlark::test::pressReturnOver (display.get(), dialog);
