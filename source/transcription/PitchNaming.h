@@ -1,0 +1,34 @@
+#pragma once
+
+#include "NoteSegments.h"
+
+#include <vector>
+
+namespace fretlark::transcription
+{
+// The third stage: the note a segment's part sounds. A part is named from its
+// steady pitch; a pick into a note that still rings is named again from what
+// the pick added to the spectrum, where the period reads the two notes' mixture.
+
+// The steady pitch of a part's runs (the first its own, the rest a harmonic
+// slip away or a bend's target), of a pick whose attack peaked at attackPeak.
+int nameOf (const FeatureView& view, const std::vector<Run>& runs, float attackPeak);
+
+// What a pick added, read from the first analyses that lie wholly after its
+// click: the note most of them name with most of its partials new, and how
+// strongly its own partials and the period's own rose.
+struct Added
+{
+    int note = 0; // 0 where no note rose clearly
+    float share = 0.0f, addedOwn = 0.0f, periodOwn = 0.0f;
+};
+
+Added addedBy (const FeatureView& view, size_t first);
+
+// Whether the note before rings clearly into this segment's pick: only then
+// can it mix with the new one.
+bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment);
+
+// The note to name where the period names `named` while `last` rings.
+int nameUnder (int named, int last, const Added& added);
+} // namespace fretlark::transcription
