@@ -27,7 +27,11 @@ void addNotes (const FeatureView& view, const NoteSegment& segment, std::vector<
     const int velocity = Transcriber::velocityForPeak (attackPeak, view.settings.sensitivity);
     // Only a note still ringing clearly into the pick can mix with the new one.
     const bool lastRings = ! notes.empty() && notes.back().end >= segment.start && ringsIntoPick (view, segment);
-    const auto added = lastRings ? addedBy (view, segment.first) : Added{};
+    // Where no period held steady, only a mixture of notes in the range can
+    // be named from what the pick added.
+    const bool unvoiced = segment.parts.front().runs.empty();
+    const auto added =
+        lastRings && (! unvoiced || mixtureAfter (view, segment.first)) ? addedBy (view, segment.first) : Added{};
     const size_t notesBefore = notes.size();
     for (size_t p = 0; p < segment.parts.size(); ++p)
     {
@@ -35,7 +39,7 @@ void addNotes (const FeatureView& view, const NoteSegment& segment, std::vector<
         Note note;
         note.start = part.start;
         note.end = segment.partEnd (p);
-        note.note = nameOf (view, part.runs, attackPeak);
+        note.note = part.runs.empty() ? 0 : nameOf (view, part.runs, attackPeak);
         note.velocity = velocity;
         if (note.end <= note.start)
             continue;
@@ -44,6 +48,8 @@ void addNotes (const FeatureView& view, const NoteSegment& segment, std::vector<
         // partials the pick added name the new note.
         if (p == 0 && lastRings)
             note.note = nameUnder (note.note, notes.back().note, added);
+        if (note.note <= 0)
+            continue;
         if (p > 0 && notes.size() > notesBefore && notes.back().note == note.note)
         {
             notes.back().end = note.end;

@@ -59,8 +59,6 @@ public:
             for (const auto& run : runs)
                 if (run.frames >= shortRun && (stable.empty() || run.frames > stable.front()->frames))
                     stable.assign (1, &run);
-            if (stable.empty())
-                return false;
         }
 
         segment.onsetFrame = onsetFrame;
@@ -68,6 +66,13 @@ public:
         segment.end = endOfNote;
         segment.first = first;
         segment.last = last;
+        if (stable.empty())
+        {
+            // No steady period: under a note that still rings, the mixture
+            // may hide the new one's, which only what the pick added can name.
+            segment.parts = { { start, {} } };
+            return true;
+        }
 
         // Split where the string is hammered or pulled to a new note: the
         // pitch leaves one steady note and lands on another with nothing in

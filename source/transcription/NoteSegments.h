@@ -22,7 +22,8 @@ struct NoteSegment
     struct Part
     {
         int64_t start; // input samples: the pick's first, or where the legato step lies
-        std::vector<Run> runs; // the steady runs that sound in it, the first one the part's own
+        std::vector<Run>
+            runs; // the steady runs that sound in it, the first one the part's own; none where no period held
     };
 
     int64_t onsetFrame; // the envelope frame of the pick
@@ -34,6 +35,7 @@ struct NoteSegment
 };
 
 // The second stage: each onset candidate's sound, in time order. A candidate
-// too soon before the next, or with no steady pitch, gives no segment.
+// too soon before the next gives no segment; one with no steady pitch gives a
+// single part without runs.
 std::vector<NoteSegment> findNoteSegments (const FeatureView& view, const std::vector<int64_t>& onsets);
 } // namespace fretlark::transcription

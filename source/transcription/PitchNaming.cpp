@@ -117,6 +117,16 @@ Added addedBy (const FeatureView& view, size_t first)
     return {};
 }
 
+bool mixtureAfter (const FeatureView& view, size_t first)
+{
+    const auto& pitch = view.features.pitch;
+    const auto end = std::min (pitch.size(), first + addedFrames);
+    int periods = 0;
+    for (auto i = first; i < end; ++i)
+        periods += pitch[i].aperiodicity < 1.0f ? 1 : 0;
+    return 2 * periods > addedFrames;
+}
+
 bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment)
 {
     const auto& peaks = view.features.peaks;
@@ -136,8 +146,8 @@ bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment)
 // strongest by far.
 int nameUnder (int named, int last, const Added& added)
 {
-    if (added.note <= 0 || named == added.note)
-        return named;
+    if (added.note <= 0 || named == added.note || named <= 0)
+        return named <= 0 ? added.note : named;
     const bool between = std::abs (added.note - last) <= betweenReach && std::min (last, added.note) < named
                          && named < std::max (last, added.note);
     if (between)

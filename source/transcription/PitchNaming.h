@@ -25,10 +25,16 @@ struct Added
 
 Added addedBy (const FeatureView& view, size_t first);
 
+// Whether most analyses after the pick found a period, steady or not: a
+// mixture of notes in the range, where a string above the range reads as no
+// period at all.
+bool mixtureAfter (const FeatureView& view, size_t first);
+
 // Whether the note before rings clearly into this segment's pick: only then
 // can it mix with the new one.
 bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment);
 
-// The note to name where the period names `named` while `last` rings.
+// The note to name where the period names `named` while `last` rings; where
+// no period held (`named` 0), the added note, or 0 for none.
 int nameUnder (int named, int last, const Added& added);
 } // namespace fretlark::transcription
