@@ -35,6 +35,11 @@ bool FeatureView::voiced (size_t index) const
     if (frame.aperiodicity > voicedAperiodicity || frame.pitch < (float) allowed.lowest - 0.5f
         || frame.pitch > (float) allowed.highest + 0.5f)
         return false;
+    return audible (index);
+}
+
+bool FeatureView::audible (size_t index) const
+{
     const auto last = (index + 1) * (size_t) features.framesPerPitch;
     for (auto k = last - (size_t) features.framesPerPitch; k < last && k < features.peaks.size(); ++k)
         if (features.peaks[k] >= settings.gateLevel)

@@ -39,6 +39,9 @@ public:
     // A clear period in the range, above the gate: mains hum under it is no note.
     bool voiced (size_t index) const;
 
+    // The string above the gate in the envelope frames that end a pitch frame.
+    bool audible (size_t index) const;
+
     // Voiced and close to a steady note.
     bool settled (size_t index, int semitone) const;
 

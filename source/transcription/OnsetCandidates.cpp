@@ -37,6 +37,14 @@ constexpr int levelBefore = 15, levelAfter = 5; // envelope frames around a burs
 constexpr int ringingFrom = 10, ringingTo = 30;
 // A burst names a note only if the string is above the gate within 15 ms.
 constexpr int loudFrames = 15;
+// A pick found by its partials: the added note's rise at 0.6 of the span's
+// strongest note or more, over three analyses in a row (12 ms), where a
+// click's noise lifts one or two (both set on the tuning group).
+constexpr float risenShare = 0.6f;
+constexpr int risenFrames = 3;
+// Analysis spans around a risen pick in which a burst's pick is the same one
+// (set on the tuning group).
+constexpr float pickSeenLate = 1.5f;
 
 // The largest value of the baseline frames that end a little before frame.
 float mostBefore (const std::vector<float>& values, int64_t frame)
@@ -108,6 +116,64 @@ bool loudAfter (const FeatureView& view, int64_t frame)
             return true;
     return false;
 }
+
+// Picks the bursts miss: a note picked while another rings may neither
+// click above the ringing string's steep edges nor raise the level, but its
+// partials rise afresh against the spectrum a span before, which held only
+// the last note's tail. Dated to the strongest click in the span of the
+// first analysis that shows the rise.
+void addRisenPicks (const FeatureView& view, std::vector<int64_t>& onsets)
+{
+    const auto& features = view.features;
+    const auto& pitch = features.pitch;
+    const auto& sharp = features.sharpness;
+    const auto spanFrames = (int64_t) (2 * features.pitchDelay / features.frameLength);
+    const auto reach = (int64_t) (pickSeenLate * (float) spanFrames);
+    // Above the gate: as a note dies away the span's strongest note falls
+    // too, and what little rises in the noise is a large share of it.
+    const auto shows = [&pitch, &view] (size_t i, float note)
+    { return pitch[i].added == note && pitch[i].addedShare >= risenShare && view.audible (i); };
+
+    const auto bursts = onsets;
+    for (size_t i = 1; i + (size_t) risenFrames <= pitch.size(); ++i)
+    {
+        const float note = pitch[i].added;
+        if (note <= 0.0f || shows (i - 1, note))
+            continue;
+        bool holds = true;
+        for (size_t j = i; j < i + (size_t) risenFrames; ++j)
+            holds = holds && shows (j, note);
+        // The note the period read just before rings on: its partials rise
+        // with a bend's or a swell's, no pick.
+        const auto ringing = view.medianPitch ((int64_t) i - repickFrames, (int64_t) i);
+        if (! holds || (ringing > 0.0f && std::abs (ringing - note) < samePitch))
+            continue;
+
+        const int64_t end = std::min (((int64_t) i + 1) * features.framesPerPitch, (int64_t) sharp.size());
+        int64_t pick = -1;
+        float strongest = 0.0f;
+        for (auto k = std::max<int64_t> (0, end - spanFrames); k < end; ++k)
+        {
+            const float ratio = sharp[(size_t) k] / (mostBefore (sharp, k) + view.burstFloor());
+            if (ratio > strongest)
+            {
+                pick = k;
+                strongest = ratio;
+            }
+        }
+        // A damping hand's click ends the note whose rise was a bend's.
+        if (pick < 0 || ! loudAfter (view, pick) || ! ringsOn (view, pick))
+            continue;
+        // A burst's pick this close is this one, which the spectrum shows late.
+        const auto nearBurst = std::lower_bound (bursts.begin(), bursts.end(), pick - reach);
+        if (nearBurst != bursts.end() && *nearBurst <= pick + reach)
+            continue;
+        if (! onsets.empty() && onsets.back() >= pick - reach && onsets.size() > bursts.size())
+            continue;
+        onsets.push_back (pick);
+    }
+    std::sort (onsets.begin(), onsets.end());
+}
 } // namespace
 
 std::vector<int64_t> findOnsetCandidates (const FeatureView& view)
@@ -155,6 +221,7 @@ std::vector<int64_t> findOnsetCandidates (const FeatureView& view)
         lastPeak = k;
         lastRatio = ratio;
     }
+    addRisenPicks (view, onsets);
     return onsets;
 }
 
