@@ -47,7 +47,7 @@ void addNotes (const FeatureView& view, const NoteSegment& segment, std::vector<
         // Under a ringing note the period may be the mixture's; the
         // partials the pick added name the new note.
         if (p == 0 && lastRings)
-            note.note = nameUnder (note.note, notes.back().note, added);
+            note.note = nameAfterPick (view, segment.first, note.note, notes.back().note, added);
         if (note.note <= 0)
             continue;
         if (p > 0 && notes.size() > notesBefore && notes.back().note == note.note)

@@ -45,6 +45,13 @@ constexpr float repickedShare = 0.6f, repickedOwnShare = 0.25f;
 constexpr float ownOverOwn = 2.0f, ownAtAll = 0.05f;
 constexpr int betweenReach = 3; // semitones: a pitch named between two notes this close is neither
 
+// The analyses of the 40 ms after the click whose period holds a mixture of
+// notes, loosely periodic (a normalised difference under 0.6), where a
+// voiced one needs 0.25 (both set on the tuning group).
+constexpr int looseFrames = 10; // pitch frames
+constexpr float mixtureAperiodicity = 0.6f;
+constexpr int agreeingFrames = 2; // of those, reading the added note, that confirm it
+
 float weightOf (const FeatureView& view, const Run& run)
 {
     float weight = 0.0f;
@@ -52,6 +59,24 @@ float weightOf (const FeatureView& view, const Run& run)
         if (view.settled (i, run.semitone))
             weight += 1.0f - view.features.pitch[i].aperiodicity;
     return weight;
+}
+
+// The loosely periodic analyses after the pick.
+std::vector<float> loosePeriods (const FeatureView& view, size_t first)
+{
+    const auto& pitch = view.features.pitch;
+    std::vector<float> periods;
+    for (auto i = first; i < std::min (pitch.size(), first + looseFrames); ++i)
+        if (pitch[i].aperiodicity < mixtureAperiodicity)
+            periods.push_back (pitch[i].pitch);
+    return periods;
+}
+
+// The added note an octave, a twelfth, two octaves or two octaves and a third above this one.
+bool harmonicAbove (int added, int note)
+{
+    const int step = added - note;
+    return step == 12 || step == 19 || step == 24 || step == 28;
 }
 } // namespace
 
@@ -170,5 +195,31 @@ int nameUnder (int named, int last, const Added& added)
         && added.addedOwn >= addedOwnShare * added.share)
         return added.note;
     return named;
+}
+
+int nameAfterPick (const FeatureView& view, size_t first, int named, int last, const Added& added)
+{
+    const int name = nameUnder (named, last, added);
+    if (added.note <= 0)
+        return name;
+    const auto periods = loosePeriods (view, first);
+    if (named <= 0)
+    {
+        // With no steady period, the added note may be a harmonic of the new
+        // one, whose lower partials lay under the ringing note's and never
+        // rose; the mixture's period still holds the new note's.
+        const int loose = periods.empty() ? 0 : (int) std::lround (median (periods));
+        return loose > 0 && harmonicAbove (name, loose) ? loose : name;
+    }
+    // The period read the ringing note again; where the mixture's period
+    // reads the added note too, two cues agree on the new one.
+    if (named == last && name == last && added.note != last)
+    {
+        const auto agreeing = std::count_if (
+            periods.begin(), periods.end(), [&added] (float p) { return std::abs (p - (float) added.note) < 0.5f; });
+        if (agreeing >= agreeingFrames)
+            return added.note;
+    }
+    return name;
 }
 } // namespace fretlark::transcription

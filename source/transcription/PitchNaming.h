@@ -37,4 +37,9 @@ bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment);
 // The note to name where the period names `named` while `last` rings; where
 // no period held (`named` 0), the added note, or 0 for none.
 int nameUnder (int named, int last, const Added& added);
+
+// The note to name for the first part of a pick into a note that rings: as
+// nameUnder, checked against the loosely periodic analyses of the mixture
+// after the pick (from pitch frame `first`).
+int nameAfterPick (const FeatureView& view, size_t first, int named, int last, const Added& added);
 } // namespace fretlark::transcription
