@@ -30,8 +30,7 @@ void addNotes (const FeatureView& view, const NoteSegment& segment, std::vector<
     // Where no period held steady, only a mixture of notes in the range can
     // be named from what the pick added.
     const bool unvoiced = segment.parts.front().runs.empty();
-    const auto added =
-        lastRings && (! unvoiced || mixtureAfter (view, segment.first)) ? addedBy (view, segment.first) : Added{};
+    const auto added = ! unvoiced || mixtureAfter (view, segment.first) ? addedBy (view, segment.first) : Added{};
     const size_t notesBefore = notes.size();
     for (size_t p = 0; p < segment.parts.size(); ++p)
     {
@@ -48,6 +47,10 @@ void addNotes (const FeatureView& view, const NoteSegment& segment, std::vector<
         // partials the pick added name the new note.
         if (p == 0 && lastRings)
             note.note = nameAfterPick (view, segment.first, note.note, notes.back().note, added);
+        // With nothing ringing into the pick, the period may still slip to a
+        // subharmonic of the note it added, whose own partials never rose.
+        else if (p == 0 && periodIsSubharmonic (note.note, added))
+            note.note = added.note;
         if (note.note <= 0)
             continue;
         if (p > 0 && notes.size() > notesBefore && notes.back().note == note.note)

@@ -169,6 +169,12 @@ bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment)
 // where the added note is a harmonic of the ringing one, a re-pick may
 // refresh only the upper partials, so the added note must be the span's
 // strongest by far.
+bool periodIsSubharmonic (int named, const Added& added)
+{
+    return named > 0 && added.note > named && harmonicallyRelated (added.note - named)
+           && added.share >= clearlyAddedShare && added.periodOwn <= silentPeriodShare * added.share;
+}
+
 int nameUnder (int named, int last, const Added& added)
 {
     if (added.note <= 0 || named == added.note || named <= 0)
@@ -179,10 +185,9 @@ int nameUnder (int named, int last, const Added& added)
         return added.addedOwn >= std::max (ownOverOwn * added.periodOwn, ownAtAll * added.share) ? added.note : named;
     if (added.note > named && harmonicallyRelated (added.note - named))
     {
-        // Where the added note rose strongly and the period's own partials
-        // not at all, the period is the mixture's, whatever the last note
-        // was named (under let-ring that name may be a subharmonic too).
-        if (added.share >= clearlyAddedShare && added.periodOwn <= silentPeriodShare * added.share)
+        // Whatever the last note was named (under let-ring that name may be
+        // a subharmonic too).
+        if (periodIsSubharmonic (named, added))
             return added.note;
         // A common period lies under both notes, the ringing one too; a
         // lower note picked a fifth under the last is no such period.

@@ -34,6 +34,11 @@ bool mixtureAfter (const FeatureView& view, size_t first);
 // can it mix with the new one.
 bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment);
 
+// Whether the period names a subharmonic of the note the pick added: that
+// note rose strongly and the period's own partials (apart from its) not at
+// all, as where a mixture's common period or a slip reads the period.
+bool periodIsSubharmonic (int named, const Added& added);
+
 // The note to name where the period names `named` while `last` rings; where
 // no period held (`named` 0), the added note, or 0 for none.
 int nameUnder (int named, int last, const Added& added);
