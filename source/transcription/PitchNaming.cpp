@@ -160,6 +160,12 @@ bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment)
            >= ringingIntoPick * FeatureView::largest (peaks, onset + clickFrames, onset + attackFrames);
 }
 
+bool periodIsSubharmonic (int named, const Added& added)
+{
+    return named > 0 && added.note > named && harmonicallyRelated (added.note - named)
+           && added.share >= clearlyAddedShare && added.periodOwn <= silentPeriodShare * added.share;
+}
+
 // The added one where the period names a mixture. Between the two notes
 // (a tone apart) the period names a pitch of neither; the pair's common
 // period is a subharmonic of the new note, whose own odd partials never
@@ -169,16 +175,12 @@ bool ringsIntoPick (const FeatureView& view, const NoteSegment& segment)
 // where the added note is a harmonic of the ringing one, a re-pick may
 // refresh only the upper partials, so the added note must be the span's
 // strongest by far.
-bool periodIsSubharmonic (int named, const Added& added)
-{
-    return named > 0 && added.note > named && harmonicallyRelated (added.note - named)
-           && added.share >= clearlyAddedShare && added.periodOwn <= silentPeriodShare * added.share;
-}
-
 int nameUnder (int named, int last, const Added& added)
 {
-    if (added.note <= 0 || named == added.note || named <= 0)
-        return named <= 0 ? added.note : named;
+    if (named <= 0)
+        return std::max (0, added.note);
+    if (added.note <= 0 || named == added.note)
+        return named;
     const bool between = std::abs (added.note - last) <= betweenReach && std::min (last, added.note) < named
                          && named < std::max (last, added.note);
     if (between)
