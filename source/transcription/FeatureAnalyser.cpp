@@ -7,8 +7,18 @@ namespace fretlark::transcription
 {
 namespace
 {
+// Decimated samples kept: a power of two, so the ring wraps by a mask, over
+// the longest analysis span (20 ms and the lowest note's period at 22 kHz).
 constexpr int ringSize = 2048;
-constexpr float periodicThreshold = 0.15f; // the first dip under this is the period
+// The first normalised dip under this is the period: YIN's usual threshold,
+// kept where the tuning group put it.
+constexpr float periodicThreshold = 0.15f;
+// A dip this deep is the fundamental itself, which no harmonic's period
+// reaches; the octave check leaves it (set on the tuning group).
+constexpr float certainPeriod = 0.04f;
+// A multiple of the period is the fundamental where its difference is under
+// a quarter of the period's: four times the better match (tuning group).
+constexpr double multipleMatch = 0.25;
 
 // An analysis rate of 11 to 22 kHz keeps a high E's harmonics and makes the
 // difference function cheap; an integer factor needs no interpolation.
@@ -198,11 +208,11 @@ void FeatureAnalyser::analysePitch()
             for (int multiple : { 2, 3 })
             {
                 const int candidate = multiple * best;
-                if (candidate + 1 >= longest || normalised[(size_t) best] < 0.04f)
+                if (candidate + 1 >= longest || normalised[(size_t) best] < certainPeriod)
                     break;
                 const int bottom = descend (candidate - 1, longest);
                 const auto longer = refined (bottom);
-                if (fftDifference.at (longer) < 0.25 * fftDifference.at (period))
+                if (fftDifference.at (longer) < multipleMatch * fftDifference.at (period))
                 {
                     best = bottom;
                     period = longer;

@@ -8,12 +8,17 @@ namespace fretlark::transcription
 namespace
 {
 // As many partials for every note, so a low note's many partials in the
-// click's noise never outweigh a high note's few.
+// click's noise never outweigh a high note's few (five set on the tuning
+// group).
 constexpr int largestPartial = 5;
 constexpr double highestPartialShare = 0.45; // of the analysis rate: the low-pass leaves nothing above
-constexpr float faintest = 1e-7f; // a partial sum under this is silence
-constexpr double apartBins = 1.5; // partials closer than this belong to both notes
-constexpr float ownPartialsShare = 0.3f; // a lower note's own partials against the best note's all
+constexpr float faintest = 1e-7f; // a partial sum under this is silence (far under any string's level)
+// Partials closer than this belong to both notes: a Hann window's main lobe
+// spreads a partial over its own bin and the next (a fact of the window).
+constexpr double apartBins = 1.5;
+// A lower note's own partials against the best note's all, over which the
+// lower note is the one that rose (set on the tuning group).
+constexpr float ownPartialsShare = 0.3f;
 } // namespace
 
 SpectralCues::SpectralCues (double analysisRate, int transformSize, int spanLength, double hopLength, NoteRange r)

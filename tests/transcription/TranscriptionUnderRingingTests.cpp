@@ -126,6 +126,34 @@ TEST (TranscriptionUnderRinging, AWholeToneStepWithTheOldNoteSoundingIsNamedAtTh
     }
 }
 
+TEST (TranscriptionUnderRinging, SixteenthsThatRingOnUnderTheNextOnesAreEachFoundAtTheirPitch)
+{
+    // E4 G4 A4 B4 A4 G4 E4 D4, each note sounding on under the next ones, as
+    // on strings of their own: picks with no level burst over what rings.
+    struct Case
+    {
+        const char* name;
+        double beatsPerMinute;
+        int ringingSixteenths;
+    };
+    const Case cases[] = {
+        { "at 160 BPM, each ringing under the next", 160.0, 2 },
+        { "at 120 BPM, each ringing under the next two", 120.0, 3 },
+    };
+    const int line[] = { 64, 67, 69, 71, 69, 67, 64, 62 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        constexpr double sampleRate = 48000.0;
+        const double sixteenth = 60.0 / c.beatsPerMinute / 4.0;
+        std::vector<Pluck> played;
+        for (size_t i = 0; i < std::size (line); ++i)
+            played.push_back ({ 0.2 + (double) i * sixteenth, line[i], c.ringingSixteenths * sixteenth,
+                                i % 2 ? 0.6f : 0.8f });
+        expectNotes (transcribe (play (played, 2.0, sampleRate), sampleRate), played, sampleRate);
+    }
+}
+
 TEST (TranscriptionUnderRinging, MainsHumIsNoNoteAloneOrUnderAPhrase)
 {
     constexpr double sampleRate = 48000.0;

@@ -77,7 +77,41 @@ def choose_aubio_setting(items, pool, grid):
 
 def figures(tally):
     return [f"{tally.references}", f"{tally.f_measure:.3f}", f"{100 * tally.octave_share:.1f} %",
-            f"{tally.false_per_minute:.1f}", _ms(tally.onset_ms(50)), _ms(tally.onset_ms(90))]
+            f"{tally.false_per_minute:.1f}", _ms(tally.onset_ms(50)), _ms(tally.onset_ms(90)),
+            f"{tally.onset_f_measure:.3f}"]
+
+
+def run_stages(stages, items, pool):
+    """Every item's tallies for each stage of the transcription: its onset candidates and its segments' parts
+    by their onsets alone, its notes by onset alone and as notes."""
+
+    def one(item):
+        reference = corpus.read_truth(item.truth)
+        found = stages.stages(item.wav)
+        return {"onset candidates": scoring.onset_tally(reference, found["onsets"], item.seconds),
+                "note segments": scoring.onset_tally(reference, found["parts"], item.seconds),
+                "notes": scoring.score_file(reference, found["notes"], item.seconds)["all"]}
+
+    return list(pool.map(one, items))
+
+
+STAGE_NAMES = ["onset candidates", "note segments", "notes"]
+
+
+def stage_figures(stage_results, indices):
+    tallies = {name: total_of([stage_results[i][name] for i in indices]) for name in STAGE_NAMES}
+    notes = tallies["notes"]
+    row = [f"{notes.references}"]
+    for name in STAGE_NAMES[:2]:
+        row += [f"{tallies[name].found}", f"{tallies[name].onset_f_measure:.3f}"]
+    return row + [f"{notes.found}", f"{notes.onset_f_measure:.3f}", f"{notes.f_measure:.3f}"]
+
+
+def total_of(tallies):
+    tally = scoring.Tally()
+    for t in tallies:
+        tally.add(t)
+    return tally
 
 
 def _ms(value):
@@ -90,7 +124,7 @@ def table(header, rows):
     return "\n".join(lines)
 
 
-def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes):
+def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, stage_results=None):
     sets = [s for s in SET_ORDER if any(item.set == s for item in items)] + ["every set"]
     groups = [g for g in GROUP_ORDER if any(item.group == g for item in items)]
 
@@ -101,13 +135,13 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes):
         rows = []
         for finder in finders:
             if finder.name not in results:
-                rows.append(label + [finder.name, "not built"] + [""] * 5)
+                rows.append(label + [finder.name, "not built"] + [""] * 6)
             else:
                 rows.append(label + [finder.name] + figures(total([results[finder.name][i] for i in indices])))
         return rows
 
     metric_header = ["reference notes", "F", "octave errors", "false notes/min", "onset error median (ms)",
-                     "onset error p90 (ms)"]
+                     "onset error p90 (ms)", "onset F"]
     minutes = sum(item.seconds for item in items) / 60.0
     references = sum(len(corpus.read_truth(item.truth)) for item in items)
     out = ["# Fretlark tracking evaluation", "",
@@ -116,7 +150,8 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes):
            f"{mir_eval.__version__}: a note matches at onset within ±50 ms and pitch within ±50 cents, offsets "
            "ignored. Octave errors: unmatched reference notes that match once the found pitch moves an octave, "
            "as a share of reference notes. False notes: found notes that match nothing. Onset errors: "
-           "|found − reference| over matched notes.", "",
+           "|found − reference| over matched notes. Onset F: the found notes' onsets alone against the picks "
+           "(within ±50 ms, pitch ignored, one to one as mir_eval's onset evaluation matches them).", "",
            "Tuning group: " + ", ".join(SET_TITLES[s] for s in corpus.TUNING_SETS) + "; every threshold is set on "
            "it alone. Held-out group: " + ", ".join(SET_TITLES[s] for s in corpus.HELD_OUT_SETS) + ", which "
            "predicts how a finder does on guitars it has never heard. Styles: " + ", ".join(ph.STYLES) + " (each "
@@ -179,6 +214,30 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes):
                     rows.append([SET_TITLES[set_name], group, finder.name] + figures(tally))
     out += [table(["set", "string range", "finder"] + metric_header, rows), ""]
 
+    if stage_results:
+        out += ["## The transcription's stages", "",
+                "What each stage of the transcription finds, scored alone (fretlark-transcription-stages): the "
+                "onset candidates and the note segments' parts by their onsets against the picks (onset F, "
+                "within ±50 ms, pitch ignored), then the notes by their onsets and as notes (F). A change to one "
+                "stage shows here where it helps.", ""]
+        stage_header = ["reference notes", "onset candidates", "onset F", "segment parts", "onset F", "notes",
+                        "notes' onset F", "F"]
+        rows = []
+        for group in groups:
+            for style in list(ph.STYLES) + ["every style"]:
+                indices = [i for i, item in enumerate(items)
+                           if item.group == group and (style == "every style" or item.style == style)]
+                if indices:
+                    rows.append([group, style] + stage_figures(stage_results, indices))
+        out += [table(["group", "style"] + stage_header, rows), ""]
+        rows = []
+        for set_name in sets[:-1]:
+            for style in ph.STYLES:
+                indices = [i for i in chosen(set_name) if items[i].style == style]
+                if indices:
+                    rows.append([SET_TITLES[set_name], style] + stage_figures(stage_results, indices))
+        out += [table(["set", "style"] + stage_header, rows), ""]
+
     for finder in finders:
         if finder.name not in results or finder.name == "aubionotes":
             continue
@@ -221,6 +280,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--render-tool", required=True)
     parser.add_argument("--pluck-tool", required=True)
+    parser.add_argument("--stages-tool", default="", help="fretlark-transcription-stages, to score each stage")
     parser.add_argument("--cache", required=True, help="folder for the corpus and the finders' output")
     parser.add_argument("--report", required=True, help="the Markdown file to write")
     parser.add_argument("--jobs", type=int, default=6)
@@ -264,7 +324,14 @@ def main():
             print(f"evaluate-tracking: running the {finder.name}", file=sys.stderr)
             results[finder.name] = run_finder(finder, items, pool)
 
-    text = report(items, finders, results, aubio_choice, time.monotonic() - started, corpus_notes)
+        # The transcription's stages, wherever the transcription runs.
+        stages = transcribers.Stages(options.stages_tool)
+        stage_results = None
+        if "transcription" in results and not stages.missing:
+            print("evaluate-tracking: scoring the transcription's stages", file=sys.stderr)
+            stage_results = run_stages(stages, items, pool)
+
+    text = report(items, finders, results, aubio_choice, time.monotonic() - started, corpus_notes, stage_results)
     os.makedirs(os.path.dirname(os.path.abspath(options.report)), exist_ok=True)
     with open(options.report, "w") as f:
         f.write(text)

@@ -31,6 +31,7 @@ class Tally:
     swallowed: int = 0  # references missed inside a found note of another pitch, not an octave away
     at_pick: int = 0  # other false notes starting within 60 ms of some pick
     elsewhere: int = 0  # false notes away from any pick: inside notes, in their decay
+    onsets_matched: int = 0  # found notes whose onset matches a reference onset, whatever their pitch
 
     def add(self, other):
         self.references += other.references
@@ -44,11 +45,18 @@ class Tally:
         self.swallowed += other.swallowed
         self.at_pick += other.at_pick
         self.elsewhere += other.elsewhere
+        self.onsets_matched += other.onsets_matched
 
     @property
     def f_measure(self):
         total = self.references + self.found
         return 2.0 * self.matched / total if total else 0.0
+
+    @property
+    def onset_f_measure(self):
+        """The notes' onsets alone scored against the picks, pitch ignored."""
+        total = self.references + self.found
+        return 2.0 * self.onsets_matched / total if total else 0.0
 
     @property
     def octave_share(self):
@@ -78,6 +86,23 @@ def _match(ref_intervals, ref_hz, est_intervals, est_hz):
     return mir_eval.transcription.match_notes(ref_intervals, ref_hz, est_intervals, est_hz,
                                               onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE,
                                               offset_ratio=None)
+
+
+def match_onsets(reference_onsets, estimated_onsets):
+    """Pairs of (reference, found) indices whose onsets lie within the tolerance, one to one, as mir_eval's
+    onset evaluation matches them."""
+    if len(reference_onsets) == 0 or len(estimated_onsets) == 0:
+        return []
+    return mir_eval.util.match_events(np.asarray(reference_onsets, dtype=float),
+                                      np.asarray(estimated_onsets, dtype=float), ONSET_TOLERANCE)
+
+
+def onset_tally(reference, onsets, seconds):
+    """A tally of found onsets alone (a stage's candidates) against the reference notes' onsets."""
+    tally = Tally(references=len(reference), found=len(onsets), seconds=seconds)
+    tally.onsets_matched = len(match_onsets([on for on, _, _ in reference], sorted(onsets)))
+    tally.matched = tally.onsets_matched
+    return tally
 
 
 def score_file(reference, estimate, seconds):
@@ -121,6 +146,10 @@ def score_file(reference, estimate, seconds):
     for r, _ in octave_pairs:
         for group in ("all", ref_range[r]):
             tallies[group].octave += 1
+    # The onsets alone, pitch ignored; a match counts in its reference's range.
+    for r, _ in match_onsets([on for on, _, _ in reference], [on for on, _, _ in estimate]):
+        for group in ("all", ref_range[r]):
+            tallies[group].onsets_matched += 1
 
     late_ests = set()
     octave_refs = {r for r, _ in octave_pairs}

@@ -56,6 +56,13 @@ class Tallies(unittest.TestCase):
         self.assertEqual((high.references, high.matched), (1, 0))
         self.assertEqual(tallies["D/G strings (D3-A#3)"].found, 1, "an unmatched found note counts where it sounds")
 
+    def test_onsets_count_alone_whatever_the_pitch_and_a_stage_is_scored_by_its_onsets(self):
+        reference = [(1.0, 1.4, A2), (2.0, 2.4, E3)]
+        t = tally(reference, [(1.02, 1.4, E3), (2.3, 2.4, E3)])  # the wrong pitch at a pick, then too late
+        self.assertEqual((t.matched, t.onsets_matched, t.onset_f_measure), (0, 1, 0.5))
+        stage = scoring.onset_tally(reference, [0.97, 1.01, 2.04], MINUTE)  # one pick found twice
+        self.assertEqual((stage.onsets_matched, stage.found, stage.onset_f_measure), (2, 3, 0.8))
+
     def test_nothing_found_scores_zero_without_failing(self):
         t = tally([(1.0, 1.4, A2)], [])
         self.assertEqual((t.f_measure, t.matched, t.false_per_minute), (0.0, 0, 0.0))

@@ -9,6 +9,9 @@ import subprocess
 import tempfile
 
 import mido
+import numpy as np
+
+import wavfiles
 
 
 def midi_notes(path):
@@ -54,6 +57,33 @@ class Renderer:
             if not os.path.exists(base + ".mid"):
                 return []
             return midi_notes(base + ".mid")
+
+
+class Stages:
+    """What each stage of the transcription finds (fretlark-transcription-stages): the onset candidates, the
+    note segments' parts, and the notes, so each stage can be scored alone. It is fed the file's first channel,
+    as the renderer's --transcribe is by default."""
+
+    def __init__(self, tool):
+        self.name, self.tool = "transcription stages", tool
+
+    @property
+    def missing(self):
+        return not os.access(self.tool, os.X_OK)
+
+    def stages(self, wav):
+        samples, rate = wavfiles.read(wav)
+        run = subprocess.run([self.tool, str(rate)], input=np.clip(samples, -4.0, 4.0).astype(np.float32).tobytes(),
+                             capture_output=True)
+        if run.returncode != 0:
+            raise RuntimeError(f"{self.tool} on {wav}: {run.stderr.decode().strip()}")
+        found = {"onset": [], "part": [], "note": []}
+        for line in run.stdout.decode().splitlines():
+            kind, *values = line.split()
+            times = [int(v) / rate for v in values[:2]]
+            found[kind].append(tuple(times) + tuple(int(v) for v in values[2:]))
+        return {"onsets": [on for on, in found["onset"]], "parts": [on for on, _ in found["part"]],
+                "notes": [(on, max(off, on + 0.001), pitch) for on, off, pitch in found["note"]]}
 
 
 class Aubionotes:
