@@ -37,7 +37,7 @@ done
 
 "$helper" use-jack "$settings" system
 
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+"$(dirname "${BASH_SOURCE[0]}")/../support/virtual-display.sh" bash -c '
     set -euo pipefail
     "$helper" intern-atoms
     "$app" >"$HOME/app.log" 2>&1 &

@@ -26,7 +26,7 @@ mkdir -p "$home/.config"
 # the audio ports, runs the given command and closes the window.
 with_standalone()
 {
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    "$(dirname "${BASH_SOURCE[0]}")/../support/virtual-display.sh" bash -c '
         set -euo pipefail
         "$helper" intern-atoms
         "$app" >"$HOME/app.log" 2>&1 &

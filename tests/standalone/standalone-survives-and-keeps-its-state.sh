@@ -19,7 +19,7 @@ cutoff=3456
 "$helper" write-settings "$settings" "$cutoff"
 
 export HOME="$home" helper app
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+"$(dirname "${BASH_SOURCE[0]}")/../support/virtual-display.sh" bash -c '
     "$helper" intern-atoms
     "$app" >"$HOME/app.log" 2>&1 &
     pid=$!
