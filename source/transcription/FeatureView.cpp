@@ -31,6 +31,8 @@ float FeatureView::largest (const std::vector<float>& values, int64_t from, int6
 
 bool FeatureView::voiced (size_t index) const
 {
+    // In the range to the nearest semitone: a string tuned a little off its
+    // name at the range's ends still counts.
     const auto& frame = features.pitch[index];
     if (frame.aperiodicity > voicedAperiodicity || frame.pitch < (float) allowed.lowest - 0.5f
         || frame.pitch > (float) allowed.highest + 0.5f)

@@ -104,7 +104,7 @@ float levelRise (const FeatureView& view, int64_t frame)
 {
     const auto& peaks = view.features.peaks;
     return FeatureView::largest (peaks, frame, frame + levelAfter)
-           / (FeatureView::largest (peaks, frame - levelBefore, frame) + 1e-9f);
+           / (FeatureView::largest (peaks, frame - levelBefore, frame) + 1e-9f); // from silence: a rise
 }
 
 bool loudAfter (const FeatureView& view, int64_t frame)
@@ -227,6 +227,8 @@ std::vector<int64_t> findOnsetCandidates (const FeatureView& view)
 
 bool freshAttack (const FeatureView& view, int64_t onsetFrame)
 {
+    // From the burst's first sample through its peak (at most onsetReach on)
+    // and the few frames of the pick's click after it.
     const auto end = std::min ((int64_t) view.features.brightness.size(), onsetFrame + onsetReach + 4);
     for (auto k = onsetFrame; k < end; ++k)
         if (freshOvertones (view, k))

@@ -69,6 +69,9 @@ int SpectralCues::withOwnPartials (int best) const
     if (best <= 0)
         return best;
     const float top = salience (rise, best);
+    // Two octaves, a twelfth and an octave under: where every fourth, third
+    // or second partial of the lower note is one of the higher's (a fact of
+    // the harmonic series).
     constexpr int belows[] { 24, 19, 12 }, everies[] { 4, 3, 2 };
     for (int c = 0; c < 3; ++c)
     {

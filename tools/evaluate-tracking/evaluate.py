@@ -60,9 +60,13 @@ def run_finder(finder, items, pool):
 
 
 def total(tallies_list, group="all"):
+    return total_of(tallies[group] for tallies in tallies_list)
+
+
+def total_of(tallies):
     tally = scoring.Tally()
-    for tallies in tallies_list:
-        tally.add(tallies[group])
+    for t in tallies:
+        tally.add(t)
     return tally
 
 
@@ -107,13 +111,6 @@ def stage_figures(stage_results, indices):
     return row + [f"{notes.found}", f"{notes.onset_f_measure:.3f}", f"{notes.f_measure:.3f}"]
 
 
-def total_of(tallies):
-    tally = scoring.Tally()
-    for t in tallies:
-        tally.add(t)
-    return tally
-
-
 def _ms(value):
     return "-" if math.isnan(value) else f"{value:.1f}"
 
@@ -135,7 +132,7 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, s
         rows = []
         for finder in finders:
             if finder.name not in results:
-                rows.append(label + [finder.name, "not built"] + [""] * 6)
+                rows.append(label + [finder.name, "not built"] + [""] * (len(metric_header) - 1))
             else:
                 rows.append(label + [finder.name] + figures(total([results[finder.name][i] for i in indices])))
         return rows
