@@ -44,8 +44,13 @@ mkdir -p "$home/.config"
                   "EXPORT .MID|Export your guitar performance as MIDI|Fretlark-guitar.mid"; do
         IFS="|" read -r button dialog file <<<"$export"
         "$helper" press Fretlark "$button"
-        "$helper" press-return "$dialog"
-        for _ in $(seq 50); do [[ -s "$HOME/$file" ]] && break; sleep 0.2; done
+        # A loaded machine may give the dialog its focus late and lose the
+        # key; the dialog then stays, and Return is pressed again.
+        for _ in 1 2 3; do
+            "$helper" press-return "$dialog" || true
+            for _ in $(seq 25); do [[ -s "$HOME/$file" ]] && break; sleep 0.2; done
+            [[ -s "$HOME/$file" ]] && break
+        done
         if [[ ! -s "$HOME/$file" ]]; then
             echo "$button wrote no $file; the application said:"; cat "$HOME/app.log"; exit 1
         fi
