@@ -547,18 +547,22 @@ TEST_P (LoadedPlugin, ExportsTheTranscribedTakeFromItsEditor)
                                               [] { fretlark::test::pumpMessages (20); });
     }
     ASSERT_NE (dialog, 0u) << "clicking TRANSCRIBED .MID in the " << GetParam().formatName << " editor opened no save dialog";
-    fretlark::test::pumpMessages (500);
-    fretlark::test::pressReturnOver (display.get(), dialog);
-
-    // The proposed file is in the documents folder where there is one.
+    // The proposed file is in the documents folder where there is one. A
+    // loaded machine may give the dialog its focus late and lose the key;
+    // the dialog then stays, and Return is pressed again.
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     juce::File written;
-    for (int attempt = 0; attempt < 500 && written == juce::File(); ++attempt)
+    for (int press = 0; press < 3 && written == juce::File(); ++press)
     {
-        fretlark::test::pumpMessages (20);
-        for (const auto& folder : { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), home })
-            if (folder.getChildFile ("Fretlark-transcribed.mid").getSize() > 0)
-                written = folder.getChildFile ("Fretlark-transcribed.mid");
+        fretlark::test::pumpMessages (500);
+        fretlark::test::pressReturnOver (display.get(), dialog);
+        for (int attempt = 0; attempt < 200 && written == juce::File(); ++attempt)
+        {
+            fretlark::test::pumpMessages (20);
+            for (const auto& folder : { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), home })
+                if (folder.getChildFile ("Fretlark-transcribed.mid").getSize() > 0)
+                    written = folder.getChildFile ("Fretlark-transcribed.mid");
+        }
     }
     ASSERT_NE (written, juce::File()) << "the " << GetParam().formatName << " editor wrote no transcribed take";
 
