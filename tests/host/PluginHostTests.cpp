@@ -537,14 +537,12 @@ TEST_P (LoadedPlugin, ExportsTheTranscribedTakeFromItsEditor)
     // tests hold it there). A loaded machine may take a while to show the
     // editor and enable the button, so a click that opens nothing is tried again.
     const auto screen = editor->getScreenPosition();
+    const std::string dialogTitle = "Export the notes transcribed from your guitar as MIDI";
     Window dialog = 0;
     for (int attempt = 0; attempt < 5 && dialog == 0; ++attempt)
     {
         fretlark::test::clickOnScreen (display.get(), screen.x + 930 + 64, screen.y + 379 + 13);
-        dialog = fretlark::test::shownWindow (display.get(),
-                                              "Export the notes transcribed from your guitar as MIDI",
-                                              3.0,
-                                              [] { fretlark::test::pumpMessages (20); });
+        dialog = fretlark::test::shownWindow (display.get(), dialogTitle, 3.0, [] { fretlark::test::pumpMessages (20); });
     }
     ASSERT_NE (dialog, 0u) << "clicking TRANSCRIBED .MID in the " << GetParam().formatName << " editor opened no save dialog";
     // The proposed file is in the documents folder where there is one. A
@@ -555,7 +553,9 @@ TEST_P (LoadedPlugin, ExportsTheTranscribedTakeFromItsEditor)
     for (int press = 0; press < 3 && written == juce::File(); ++press)
     {
         fretlark::test::pumpMessages (500);
-        fretlark::test::pressReturnOver (display.get(), dialog);
+        // Found again: a dialog that took the key and closed is gone.
+        if (const auto open = fretlark::test::findWindow (display.get(), DefaultRootWindow (display.get()), dialogTitle))
+            fretlark::test::pressReturnOver (display.get(), open);
         for (int attempt = 0; attempt < 200 && written == juce::File(); ++attempt)
         {
             fretlark::test::pumpMessages (20);
