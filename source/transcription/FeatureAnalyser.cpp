@@ -162,8 +162,8 @@ void FeatureAnalyser::analysePitch()
             span[(size_t) i] = ring[(size_t) ((decimated - n + i) & (ringSize - 1))];
 
         const double energy = fftDifference.compute (span.data(), difference.data());
-        fftDifference.spanMagnitudes (magnitudes);
-        cues.analyse (magnitudes, frame);
+        fftDifference.spanSpectrum (spectrum);
+        cues.analyse (spectrum, frame);
         const int longest = fftDifference.maxLag();
         if (energy > 1e-9 * fftDifference.window() && longest > shortestLag + 2)
         {
@@ -222,8 +222,8 @@ void FeatureAnalyser::analysePitch()
 
             frame.pitch = (float) (69.0 + 12.0 * std::log2 (analysisRate / period / 440.0));
             frame.aperiodicity = std::clamp (normalised[(size_t) best], 0.0f, 1.0f);
-            frame.periodRise = cues.risenApart ((int) std::lround (frame.pitch), (int) frame.added);
-            frame.addedApart = cues.risenApart ((int) frame.added, (int) std::lround (frame.pitch));
+            frame.periodRise = cues.risenApart ((int) std::lround (frame.pitch), (int) frame.added, false);
+            frame.addedApart = cues.risenApart ((int) frame.added, (int) std::lround (frame.pitch), true);
 
             // A string above the range repeats at half this lag too; it is no
             // note an octave down but no note of ours at all.

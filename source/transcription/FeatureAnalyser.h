@@ -45,7 +45,8 @@ private:
 
     FftDifference fftDifference;
     SpectralCues cues;
-    std::vector<float> span, difference, normalised, magnitudes;
+    std::vector<float> span, difference, normalised;
+    std::vector<std::complex<float>> spectrum;
     int shortestLag = 2;
     double analysisRate = 12000.0;
 };

@@ -106,18 +106,15 @@ double FftDifference::compute (const float* samples, float* difference)
     difference[0] = 0.0f;
     return e0;
 }
-void FftDifference::spanMagnitudes (std::vector<float>& magnitudes) const
+void FftDifference::spanSpectrum (std::vector<std::complex<float>>& spectrum) const
 {
     const int half = size / 2;
-    magnitudes.resize ((size_t) half + 1);
+    spectrum.resize ((size_t) half + 1);
     // The spectrum of a real sequence mirrors: bin -1 is bin 1 conjugated.
     const auto bin = [this, half] (int k)
     { return k < 0 ? std::conj (spanBins[(size_t) -k]) : k > half ? std::conj (spanBins[(size_t) (2 * half - k)]) : spanBins[(size_t) k]; };
     for (int k = 0; k <= half; ++k)
-    {
-        const auto z = 0.5f * bin (k) - 0.25f * (bin (k - 1) + bin (k + 1));
-        magnitudes[(size_t) k] = std::sqrt (z.real() * z.real() + z.imag() * z.imag());
-    }
+        spectrum[(size_t) k] = 0.5f * bin (k) - 0.25f * (bin (k - 1) + bin (k + 1));
 }
 
 double FftDifference::at (double lag) const

@@ -29,10 +29,10 @@ public:
     // candidate periods cannot afford.
     double at (double lag) const;
 
-    // The magnitudes of the last span's spectrum under a Hann window, bins 0
-    // .. size / 2 of a size-point transform: the span's transform comes with
-    // the difference, and the window is a three-tap filter across its bins.
-    void spanMagnitudes (std::vector<float>& magnitudes) const;
+    // The last span's spectrum under a Hann window, bins 0 .. size / 2 of a
+    // size-point transform: the span's transform comes with the difference,
+    // and the window is a three-tap filter across its bins.
+    void spanSpectrum (std::vector<std::complex<float>>& spectrum) const;
     int transformSize() const { return size; }
 
 private:

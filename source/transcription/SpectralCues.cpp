@@ -19,14 +19,21 @@ constexpr double apartBins = 1.5;
 // A lower note's own partials against the best note's all, over which the
 // lower note is the one that rose (set on the tuning group).
 constexpr float ownPartialsShare = 0.3f;
+// A partial within a bin and a half of another note's is still the note's
+// own where the frequency its risen bin turns at lies within this share of
+// their distance from it: nearer it than the other's (0.2 to 0.5 score alike
+// on the tuning group).
+constexpr double ownReading = 0.5;
 } // namespace
 
 SpectralCues::SpectralCues (double analysisRate, int transformSize, int spanLength, double hopLength, NoteRange r)
     : bins (transformSize / 2 + 1),
       riseLag (std::max (1, (int) std::ceil (spanLength / hopLength))),
+      hop (hopLength), transformLength (transformSize),
       range (r)
 {
     history.assign ((size_t) riseLag + 1, std::vector<float> ((size_t) bins, 0.0f));
+    spectra.assign (history.size(), std::vector<std::complex<float>> ((size_t) bins));
     strongest = faintest;
     rise.resize ((size_t) bins);
 
@@ -90,7 +97,17 @@ int SpectralCues::withOwnPartials (int best) const
     return best;
 }
 
-float SpectralCues::risenApart (int note, int other) const
+double SpectralCues::frequencyAt (int k) const
+{
+    // A sinusoid turns its bins by its own frequency from one frame to the
+    // next, a hop later: the turn beyond the bin centre's gives the offset.
+    const auto turn = spectra[newest][(size_t) k] * std::conj (spectra[before (1)][(size_t) k]);
+    const double expected = 2.0 * M_PI * k * hop / transformLength;
+    const double offset = std::remainder (std::arg (turn) - expected, 2.0 * M_PI);
+    return (k + offset * transformLength / (2.0 * M_PI * hop)) * binHz;
+}
+
+float SpectralCues::risenApart (int note, int other, bool readTurns) const
 {
     if (note < range.lowest || note > range.highest)
         return 0.0f;
@@ -101,9 +118,13 @@ float SpectralCues::risenApart (int note, int other) const
     {
         const double partial = (double) (h + 1) * hz;
         const double nearest = std::max (1.0, std::round (partial / otherHz)) * otherHz;
-        if (other > 0 && std::abs (partial - nearest) <= apartBins * binHz)
+        const auto k = (size_t) partials[h];
+        const auto risen = rise[k + 1] > rise[k] ? k + 1 : k;
+        const double distance = std::abs (partial - nearest);
+        if (other > 0 && distance <= apartBins * binHz
+            && (! readTurns || distance <= 0.0 || std::abs (frequencyAt ((int) risen) - partial) > ownReading * distance))
             continue;
-        own += std::max (rise[(size_t) partials[h]], rise[(size_t) partials[h] + 1]) * weights[h];
+        own += rise[risen] * weights[h];
     }
     return std::min (1.0f, own / strongest);
 }
@@ -112,13 +133,17 @@ void SpectralCues::skip()
 {
     newest = (newest + 1) % history.size();
     std::fill (history[newest].begin(), history[newest].end(), 0.0f);
+    std::fill (spectra[newest].begin(), spectra[newest].end(), std::complex<float>{});
     std::fill (rise.begin(), rise.end(), 0.0f);
 }
 
-void SpectralCues::analyse (const std::vector<float>& magnitudes, Features::PitchFrame& frame)
+void SpectralCues::analyse (const std::vector<std::complex<float>>& spectrum, Features::PitchFrame& frame)
 {
     newest = (newest + 1) % history.size();
-    history[newest] = magnitudes;
+    spectra[newest] = spectrum;
+    auto& magnitudes = history[newest];
+    for (int k = 0; k < bins; ++k)
+        magnitudes[(size_t) k] = std::abs (spectrum[(size_t) k]);
 
     const auto& riseBase = history[before (riseLag)];
     for (int k = 0; k < bins; ++k)

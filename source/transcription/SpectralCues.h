@@ -2,6 +2,7 @@
 
 #include "Features.h"
 
+#include <complex>
 #include <vector>
 
 namespace fretlark::transcription
@@ -17,28 +18,36 @@ class SpectralCues
 public:
     SpectralCues (double analysisRate, int transformSize, int spanLength, double hopLength, NoteRange range);
 
-    // magnitudes: bins 0 .. transformSize / 2 of the frame's span.
-    void analyse (const std::vector<float>& magnitudes, Features::PitchFrame& frame);
+    // spectrum: bins 0 .. transformSize / 2 of the frame's span.
+    void analyse (const std::vector<std::complex<float>>& spectrum, Features::PitchFrame& frame);
 
     // How strongly a note's partials rose in the frame last analysed, as
     // addedShare, counting only those more than a bin and a half from every
     // partial of another note: a note whose partials are all the other's
-    // (a subharmonic missing its odd ones, a pitch a semitone off at low
-    // partials) has none of its own.
-    float risenApart (int note, int other) const;
+    // (a subharmonic missing its odd ones) has none of its own. With
+    // readTurns, a closer partial counts where its risen bin turns, from the
+    // frame before, at the note's own frequency rather than the other's: a
+    // freshly picked string outweighs the ringing one in its bins, so a
+    // semitone step separates at the low partials the two share. (The ringing note's own bins turn at its
+    // frequency whether anything rose or not, so its partials are not read so.)
+    float risenApart (int note, int other, bool readTurns) const;
 
     // A frame with nothing to analyse, so the history keeps its pace.
     void skip();
 
 private:
     size_t before (int frames) const; // the history's index that many frames back
+    double frequencyAt (int bin) const; // Hz: what the newest frame's bin turns at since the one before
     float salience (const std::vector<float>& spectrum, int note) const;
     int withOwnPartials (int best) const;
 
     int bins;
     int riseLag;
+    double hop; // analysis samples between two frames
+    int transformLength;
     NoteRange range;
     std::vector<std::vector<float>> history; // magnitude frames, a ring
+    std::vector<std::vector<std::complex<float>>> spectra; // the same frames' spectra
     size_t newest = 0;
     std::vector<float> rise;
     float strongest = 0.0f; // the strongest note's salience in the frame last analysed
