@@ -19,9 +19,6 @@ constexpr double ringSeconds = 8.0;
 // (44.1 kHz in 44-sample frames), with one stretch's padding to spare.
 constexpr double mostFramesPerSecond = 1003.0;
 
-// Input in pieces this short, so the store's room is checked to a few milliseconds.
-constexpr int feedPiece = 4096;
-
 uint64_t ringLengthFor (double sampleRate)
 {
     uint64_t length = 1;
@@ -207,7 +204,7 @@ void TakeCapture::drain()
         while (position < until)
         {
             const auto offset = position & ringMask;
-            const auto count = (int) std::min<uint64_t> ({ until - position, ring.size() - offset, (uint64_t) feedPiece });
+            const auto count = (int) std::min<uint64_t> (until - position, ring.size() - offset);
             feed (ring.data() + offset, count);
             position += (uint64_t) count;
         }
