@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "EngineTestSupport.h"
+#include "MidiFileNotes.h"
 
 #include <typeinfo>
 #include <vector>
@@ -84,27 +85,7 @@ protected:
     juce::TemporaryFile folder;
 };
 
-struct NoteOn
-{
-    int note;
-    double seconds;
-};
-
-std::vector<NoteOn> noteOnsIn (const juce::File& file)
-{
-    juce::FileInputStream stream (file);
-    juce::MidiFile midiFile;
-    if (! stream.openedOk() || ! midiFile.readFrom (stream))
-        return {};
-
-    midiFile.convertTimestampTicksToSeconds();
-    std::vector<NoteOn> notes;
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
-        for (const auto* event : *midiFile.getTrack (t))
-            if (event->message.isNoteOn())
-                notes.push_back ({ event->message.getNoteNumber(), event->message.getTimeStamp() });
-    return notes;
-}
+using fretlark::test::noteOnsIn;
 
 struct LayoutSize
 {

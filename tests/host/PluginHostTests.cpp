@@ -7,6 +7,7 @@
 #include "IsolatedPluginPaths.h"
 #include "MessagePump.h"
 #include "MidiBurst.h"
+#include "MidiFileNotes.h"
 #include "Vst3PresetLoader.h"
 #include "XTestInput.h"
 
@@ -472,22 +473,6 @@ TEST_P (LoadedPlugin, RecordingATakesGuitarChangesNothingItSendsAndNeverWaits)
         plugin->releaseResources();
 }
 
-// The notes of a MIDI file: number and start in seconds.
-std::vector<std::pair<int, double>> noteOnsIn (const juce::File& file)
-{
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    std::vector<std::pair<int, double>> notes;
-    if (! stream.openedOk() || ! midi.readFrom (stream))
-        return notes;
-    midi.convertTimestampTicksToSeconds();
-    for (int track = 0; track < midi.getNumTracks(); ++track)
-        for (const auto* event : *midi.getTrack (track))
-            if (event->message.isNoteOn())
-                notes.push_back ({ event->message.getNoteNumber(), event->message.getTimeStamp() });
-    return notes;
-}
-
 // Used as a guitarist uses it: a take recorded through the wrapper, then the
 // hosted editor's TRANSCRIBED .MID clicked with the pointer and the save
 // dialog's proposed file taken with Return. The file holds the notes played,
@@ -566,13 +551,13 @@ TEST_P (LoadedPlugin, ExportsTheTranscribedTakeFromItsEditor)
     }
     ASSERT_NE (written, juce::File()) << "the " << GetParam().formatName << " editor wrote no transcribed take";
 
-    const auto notes = noteOnsIn (written);
+    const auto notes = fretlark::test::noteOnsIn (written);
     written.deleteFile();
     ASSERT_EQ (notes.size(), std::size (played));
     for (size_t i = 0; i < notes.size(); ++i)
     {
-        EXPECT_EQ (notes[i].first, played[i].first) << "note " << i;
-        EXPECT_NEAR (notes[i].second, played[i].second, 0.010) << "note " << i << " is not at its pick";
+        EXPECT_EQ (notes[i].note, played[i].first) << "note " << i;
+        EXPECT_NEAR (notes[i].seconds, played[i].second, 0.010) << "note " << i << " is not at its pick";
     }
 
     editor.reset();

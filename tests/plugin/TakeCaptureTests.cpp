@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "MidiFileNotes.h"
 #include "Phrase.h"
 #include "ProcessorRig.h"
 
@@ -24,40 +25,14 @@ std::vector<float> played (const juce::String& plucks, double rate)
     return samples;
 }
 
-struct FileNote
-{
-    double seconds;
-    int key, velocity;
-};
-
-// The note-ons of a written file, in seconds at its own tempo.
-std::vector<FileNote> noteOnsIn (const juce::File& file, double& bpm)
-{
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    EXPECT_TRUE (stream.openedOk() && midi.readFrom (stream)) << file.getFullPathName() << " is no MIDI file";
-    std::vector<FileNote> notes;
-    if (midi.getNumTracks() != 1)
-        return notes;
-
-    const auto ticks = (double) midi.getTimeFormat();
-    bpm = 120.0;
-    for (const auto* event : *midi.getTrack (0))
-    {
-        const auto& message = event->message;
-        if (message.isTempoMetaEvent())
-            bpm = 60.0 / message.getTempoSecondsPerQuarterNote();
-        if (message.isNoteOn())
-            notes.push_back ({ message.getTimeStamp() / ticks * 60.0 / bpm, message.getNoteNumber(), message.getVelocity() });
-    }
-    return notes;
-}
+using fretlark::test::FileNote;
+using fretlark::test::noteOnsIn;
 
 std::string described (const std::vector<FileNote>& notes)
 {
     std::string text;
     for (const auto& note : notes)
-        text += juce::MidiMessage::getMidiNoteName (note.key, true, true, 4).toStdString() + " at "
+        text += juce::MidiMessage::getMidiNoteName (note.note, true, true, 4).toStdString() + " at "
                 + juce::String (note.seconds, 3).toStdString() + " s\n";
     return text;
 }
@@ -102,9 +77,8 @@ protected:
         result.written = rig.processor->exportTranscribedMidi (file, result.error, result.notice);
         if (result.written)
         {
-            double bpm = 0.0;
-            result.notes = noteOnsIn (file, bpm);
-            EXPECT_EQ (bpm, 120.0) << "the transcribed file is not at the take's tempo";
+            result.notes = noteOnsIn (file);
+            EXPECT_EQ (fretlark::test::tempoOf (file), 120.0) << "the transcribed file is not at the take's tempo";
         }
         return result;
     }
@@ -168,7 +142,7 @@ TEST_P (CapturedStretches, LineUpWithTheTakesClock)
     ASSERT_EQ (result.notes.size(), expected.size()) << described (result.notes);
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ (result.notes[i].key, expected[i].second) << described (result.notes);
+        EXPECT_EQ (result.notes[i].note, expected[i].second) << described (result.notes);
         EXPECT_NEAR (result.notes[i].seconds, expected[i].first, 0.010) << "note " << i << "\n" << described (result.notes);
     }
 
@@ -176,12 +150,11 @@ TEST_P (CapturedStretches, LineUpWithTheTakesClock)
     const auto takeFile = folder.getChildFile ("take.mid");
     juce::String error;
     ASSERT_TRUE (rig.processor->exportMidi (takeFile, error)) << error;
-    double bpm = 0.0;
-    const auto live = noteOnsIn (takeFile, bpm);
+    const auto live = noteOnsIn (takeFile);
     ASSERT_EQ (live.size(), expected.size()) << described (live);
     for (size_t i = 0; i < live.size(); ++i)
     {
-        EXPECT_EQ (live[i].key, result.notes[i].key);
+        EXPECT_EQ (live[i].note, result.notes[i].note);
         EXPECT_GT (live[i].seconds, result.notes[i].seconds);
         EXPECT_LT (live[i].seconds, result.notes[i].seconds + 0.120);
     }
@@ -205,7 +178,7 @@ TEST_F (TakeCaptureTest, AFullCaptureEndsTheNotesWhereItStopsAndTheExportSaysSo)
     EXPECT_EQ (result.notice,
                "The take runs 2.1 s, longer than the 1.0 s the transcription can hold: its notes end 1.0 s into the take.");
     ASSERT_EQ (result.notes.size(), 2u) << described (result.notes);
-    EXPECT_EQ (result.notes[1].key, 45);
+    EXPECT_EQ (result.notes[1].note, 45);
 }
 
 TEST_F (TakeCaptureTest, AnAnalysisThatFellBehindEndsTheNotesThereAndTheExportSaysSo)
@@ -226,7 +199,7 @@ TEST_F (TakeCaptureTest, AnAnalysisThatFellBehindEndsTheNotesThereAndTheExportSa
                "The analysis fell behind the audio 0.4 s into the take (the host ran it faster than it could "
                "follow), so the transcribed notes end there.");
     ASSERT_EQ (result.notes.size(), 1u) << described (result.notes);
-    EXPECT_EQ (result.notes[0].key, 40);
+    EXPECT_EQ (result.notes[0].note, 40);
 }
 
 TEST_F (TakeCaptureTest, AnExportWithoutNotesIsRefusedWithItsReason)

@@ -2,9 +2,11 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include "MidiFileNotes.h"
 #include "XTestInput.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <iostream>
@@ -151,13 +153,23 @@ int closeWindow (const juce::String& title)
     return attributes.map_state == IsViewable ? 0 : 1;
 }
 
-// Waits up to ten seconds for a window with the title to be shown.
-Window shownWindow (Display* display, const juce::String& title)
+// A connection to the display and the window with the title, waited for up
+// to ten seconds; window is 0 when there is none.
+struct ShownWindow
 {
-    const auto window = fretlark::test::shownWindow (display, title.toStdString(), 10.0);
-    if (window == 0)
+    std::unique_ptr<Display, decltype (&XCloseDisplay)> display { nullptr, &XCloseDisplay };
+    Window window = 0;
+};
+
+ShownWindow openShownWindow (const juce::String& title)
+{
+    ShownWindow shown;
+    shown.display.reset (XOpenDisplay (nullptr));
+    if (shown.display == nullptr)
+        std::cerr << "no X display" << std::endl;
+    else if ((shown.window = fretlark::test::shownWindow (shown.display.get(), title.toStdString(), 10.0)) == 0)
         std::cerr << "no window titled \"" << title << "\" was shown" << std::endl;
-    return window;
+    return shown;
 }
 
 juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
@@ -177,11 +189,8 @@ juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
 // application opens at, below the window's title bar.
 int press (const juce::String& title, const juce::String& text)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return 1;
-    const auto window = shownWindow (display, title);
-    if (window == 0)
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
         return 1;
 
     QuillonProcessor processor;
@@ -194,47 +203,32 @@ int press (const juce::String& title, const juce::String& text)
     }
 
     XWindowAttributes attributes {};
-    XGetWindowAttributes (display, window, &attributes);
+    XGetWindowAttributes (shown.display.get(), shown.window, &attributes);
     const auto titleBar = attributes.height - editor->getHeight();
     const auto centre = editor->getLocalArea (button, button->getLocalBounds()).getCentre();
-    fretlark::test::clickInWindow (display, window, centre.x, centre.y + titleBar);
+    fretlark::test::clickInWindow (shown.display.get(), shown.window, centre.x, centre.y + titleBar);
     std::cout << "pressed \"" << text << "\" at " << centre.x << ", " << centre.y + titleBar << " of \"" << title
               << "\"" << std::endl;
-    XCloseDisplay (display);
     return 0;
 }
 
 int pressReturn (const juce::String& title)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return 1;
-    const auto window = shownWindow (display, title);
-    if (window == 0)
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
         return 1;
 
     // A dialog takes a moment to give its text box the focus once it shows.
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
-    fretlark::test::pressReturnOver (display, window);
-    XCloseDisplay (display);
+    fretlark::test::pressReturnOver (shown.display.get(), shown.window);
     return 0;
 }
 
 // One line per note-on: its number and its time in seconds.
 int readNotes (const juce::File& file)
 {
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    if (! stream.openedOk() || ! midi.readFrom (stream))
-    {
-        std::cerr << file.getFullPathName() << " is no MIDI file" << std::endl;
-        return 1;
-    }
-    midi.convertTimestampTicksToSeconds();
-    for (int track = 0; track < midi.getNumTracks(); ++track)
-        for (const auto* event : *midi.getTrack (track))
-            if (event->message.isNoteOn())
-                std::cout << event->message.getNoteNumber() << " " << event->message.getTimeStamp() << std::endl;
+    for (const auto& note : fretlark::test::noteOnsIn (file))
+        std::cout << note.note << " " << note.seconds << std::endl;
     return 0;
 }
 } // namespace
