@@ -66,7 +66,9 @@ const BadInput badInputs[] = {
       { "guitar.wav", "quiet.wav", "-o", "afile", "--pictures" },
       "with several inputs, --output names the folder for their outputs" },
     { "several inputs with one picture name", { "guitar.wav", "quiet.wav", "-o", "." }, "--picture names one picture" },
-    { "several inputs of the same name", { "guitar.wav", "folder/guitar.wav", "-o", "." }, "would both write" },
+    { "several inputs of the same name",
+      { "guitar.wav", "folder/guitar.wav", "-o", ".", "--pictures" },
+      "would both write" },
 };
 
 class RendererRefuses : public ::testing::TestWithParam<BadInput>
@@ -137,7 +139,7 @@ TEST_P (RendererRefuses, WithItsReasonOnOneLineOfStandardErrorAndLeavesNoOutputB
     std::vector<std::string> arguments;
     if (! given ("-o"))
         arguments.insert (arguments.end(), { "-o", "out" });
-    if (! given ("--picture"))
+    if (! given ("--picture") && ! given ("--pictures"))
         arguments.insert (arguments.end(), { "--picture", "out.png" });
     arguments.insert (arguments.end(), bad.arguments.begin(), bad.arguments.end());
 

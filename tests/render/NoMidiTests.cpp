@@ -128,17 +128,25 @@ TEST (RenderWithoutMidi, TheChannelItNamesFindsTheNotes)
 
 TEST (RenderWithoutMidi, AnOlderMidiFileOfTheSameNameIsLeftAndSaidToBe)
 {
+    // An earlier render of the same input, which found a note, then the
+    // input recorded again with nothing on it.
     ScratchFolder scratch;
+    writeWav (scratch.file ("take.wav"), pluckedPhrase ("0.05 A2 0.5 0.8\n", rate), rate);
+    ASSERT_EQ (runRenderer (scratch.folder, { "take.wav", "-o", "out" }).exitCode, 0);
+    juce::MemoryBlock earlierTake;
+    ASSERT_TRUE (scratch.file ("out.mid").loadFileAsData (earlierTake) && earlierTake.getSize() > 0);
+
     juce::AudioBuffer<float> silence (1, 48000);
     silence.clear();
-    writeWav (scratch.file ("quiet.wav"), silence, rate);
-    ASSERT_TRUE (scratch.file ("out.mid").replaceWithText ("an earlier take"));
-
-    const auto run = runRenderer (scratch.folder, { "quiet.wav", "-o", "out" });
+    ASSERT_TRUE (scratch.file ("take.wav").deleteFile());
+    writeWav (scratch.file ("take.wav"), silence, rate);
+    const auto run = runRenderer (scratch.folder, { "take.wav", "-o", "out" });
 
     EXPECT_EQ (run.exitCode, 0) << run.err;
     EXPECT_NE (run.err.find ("(the older out.mid is left as it was)"), std::string::npos) << run.err;
-    EXPECT_EQ (scratch.file ("out.mid").loadFileAsString(), "an earlier take");
+    juce::MemoryBlock left;
+    EXPECT_TRUE (scratch.file ("out.mid").loadFileAsData (left) && left == earlierTake)
+        << "the earlier render's MIDI file was changed";
 }
 
 TEST (RenderWithoutMidi, IsNoFailureInABatch)

@@ -27,10 +27,8 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 
 // Plays the guitar through the processor while the take records, in blocks
 // as a host's, and writes the transcribed export.
-juce::String exportedWhilePlaying (const juce::AudioBuffer<float>& guitar,
-                                   double rate,
-                                   bool bends,
-                                   const juce::File& file)
+juce::String
+exportedWhilePlaying (const juce::AudioBuffer<float>& guitar, double rate, bool bends, const juce::File& file)
 {
     QuillonProcessor processor;
     constexpr int blockSize = 256;
@@ -87,14 +85,21 @@ TEST (TranscribedExport, GivesTheRenderersTranscribedNotesForTheSameGuitar)
         for (const bool bends : { false, true })
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, bends " + (bends ? "on" : "off"));
+            // Each input renders to outputs of its own: one input's may not replace another's.
+            const auto output = "rendered-" + std::to_string ((int) rate);
             const auto run = runRenderer (scratch.folder,
-                                          { name.toStdString(), "--transcribe", "--quiet", "-o", "rendered", "--set",
+                                          { name.toStdString(),
+                                            "--transcribe",
+                                            "--quiet",
+                                            "-o",
+                                            output,
+                                            "--set",
                                             bends ? "bends=on" : "bends=off" });
             ASSERT_EQ (run.exitCode, 0) << run.err;
             const auto notice = exportedWhilePlaying (guitar, rate, bends, scratch.file ("exported.mid"));
             EXPECT_TRUE (notice.isEmpty()) << notice;
 
-            const auto rendered = notesInFile (scratch.file ("rendered.mid"), 2);
+            const auto rendered = notesInFile (scratch.file (output + ".mid"), 2);
             const auto exported = notesInFile (scratch.file ("exported.mid"), 2);
             ASSERT_EQ (exported.notes.size(), rendered.notes.size()) << "exported:\n"
                                                                      << listed (exported) << "rendered:\n"

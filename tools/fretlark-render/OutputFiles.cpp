@@ -67,6 +67,7 @@ bool WavStream::open (const juce::File& file,
                       const juce::File& shownAs,
                       double sampleRate,
                       int channels,
+                      const juce::StringPairArray& info,
                       juce::String& error)
 {
     named = shownAs;
@@ -79,7 +80,7 @@ bool WavStream::open (const juce::File& file,
 
     output = stream.get();
     juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
+    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, info, 0));
     if (writer == nullptr)
     {
         output = nullptr;
@@ -133,7 +134,7 @@ bool WavStream::finish (juce::String& error)
 bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error)
 {
     WavStream stream;
-    return stream.open (file, file, sampleRate, audio.getNumChannels(), error) && stream.write (audio, error)
+    return stream.open (file, file, sampleRate, audio.getNumChannels(), {}, error) && stream.write (audio, error)
            && stream.finish (error);
 }
 

@@ -30,15 +30,21 @@ private:
     std::vector<std::unique_ptr<juce::TemporaryFile>> files;
 };
 
-// A 24-bit WAV file written a block at a time. Errors name the file as
-// shownAs (the user's own name for a temporary) with the system's reason.
+// A 24-bit WAV file written a block at a time, with the given INFO texts in
+// its header. Errors name the file as shownAs (the user's own name for a
+// temporary) with the system's reason.
 class WavStream
 {
 public:
     WavStream();
     ~WavStream();
 
-    bool open (const juce::File& file, const juce::File& shownAs, double sampleRate, int channels, juce::String& error);
+    bool open (const juce::File& file,
+               const juce::File& shownAs,
+               double sampleRate,
+               int channels,
+               const juce::StringPairArray& info,
+               juce::String& error);
     bool write (const juce::AudioBuffer<float>& audio, juce::String& error);
     // Completes the file; nothing may be written after.
     bool finish (juce::String& error);

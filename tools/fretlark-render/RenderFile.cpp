@@ -6,6 +6,7 @@
 #include "Interruption.h"
 #include "NoMidiReason.h"
 #include "OutputFiles.h"
+#include "OutputSafety.h"
 #include "Picture.h"
 #include "ProcessorSetup.h"
 #include "Progress.h"
@@ -141,22 +142,15 @@ bool render (const RenderOptions& options,
 {
     auto& error = outcome.error;
     const auto inputName = targets.input.getFileName();
-    const auto wavFile = targets.outputBase.withFileExtension ("wav");
-    const auto midiFile = targets.outputBase.withFileExtension ("mid");
+    const auto& wavFile = targets.outputs.audio;
+    const auto& midiFile = targets.outputs.midi;
+    const auto& pictureFile = targets.outputs.picture;
 
+    // Which files may be written at all was settled for the whole run.
     PendingOutputs outputs;
-    for (const auto& target : { wavFile, midiFile, targets.picture })
-    {
-        if (target == juce::File())
-            continue;
-        if (target == targets.input)
-        {
-            error = "the output " + target.getFullPathName() + " would overwrite the input";
+    for (const auto& target : { wavFile, midiFile, pictureFile })
+        if (target != juce::File() && ! outputs.add (target, error))
             return false;
-        }
-        if (! outputs.add (target, error))
-            return false;
-    }
 
     const auto processor = makeProcessor();
     if (! setUpProcessor (*processor, options, error))
@@ -189,11 +183,16 @@ bool render (const RenderOptions& options,
                     alone);
 
     WavStream wav;
-    if (! wav.open (outputs.temporaryFor (wavFile), wavFile, input.sampleRate, input.blocks->numChannels(), error))
+    if (! wav.open (outputs.temporaryFor (wavFile),
+                    wavFile,
+                    input.sampleRate,
+                    input.blocks->numChannels(),
+                    renderMarks (targets.input),
+                    error))
         return false;
 
     // The picture shows the guitar that went in, or for a MIDI input the synth that came out.
-    const auto drawn = targets.picture != juce::File();
+    const auto drawn = pictureFile != juce::File();
     WaveformOverview overview (input.blocks->expectedLength() + tailSamples);
     ChannelPeaks inputPeaks;
 
@@ -285,9 +284,9 @@ bool render (const RenderOptions& options,
             const std::scoped_lock hold (frameworkLock());
             image = drawPicture (content);
         }
-        if (! writePng (image, outputs.temporaryFor (targets.picture), targets.picture, error))
+        if (! writePng (image, outputs.temporaryFor (pictureFile), pictureFile, error))
             return false;
-        facts.written.add (targets.picture.getFullPathName());
+        facts.written.add (pictureFile.getFullPathName());
     }
 
     if (interrupted())

@@ -34,24 +34,8 @@ juce::File fileArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-// "take.wav" and "take.mid" name the same pair of outputs as "take".
-juce::File withoutOutputExtension (const juce::File& file)
-{
-    if (file.hasFileExtension ("wav;mid"))
-        return file.getSiblingFile (file.getFileNameWithoutExtension());
-    return file;
-}
-
-// The outputs of an input named take.wav: take-fretlark.wav and .mid.
-juce::File defaultBase (const juce::File& input, const juce::File& folder)
-{
-    const auto name = input.getFileNameWithoutExtension() + "-fretlark";
-    return folder == juce::File() ? juce::File::getCurrentWorkingDirectory().getChildFile (name)
-                                  : folder.getChildFile (name);
-}
-
 // Several inputs write into one folder (--output, or the current one), each
-// under its own name, so no two of them may share a name.
+// under its own name.
 bool targetsForSeveral (const juce::StringArray& inputs,
                         const std::optional<juce::File>& output,
                         const juce::File& picture,
@@ -70,17 +54,7 @@ bool targetsForSeveral (const juce::StringArray& inputs,
     for (const auto& text : inputs)
     {
         const auto input = fileArgument (text);
-        const auto base = defaultBase (input, folder);
-        for (const auto& earlier : files)
-        {
-            if (earlier.outputBase == base)
-            {
-                error = earlier.input.getFullPathName() + " and " + input.getFullPathName() + " would both write "
-                        + base.getFullPathName() + ".wav; rename one of them";
-                return false;
-            }
-        }
-        files.push_back ({ input, base, pictures ? base.withFileExtension ("png") : juce::File() });
+        files.push_back ({ input, defaultOutputs (input, folder, pictures) });
     }
 
     if (picture != juce::File())
@@ -325,10 +299,12 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
         // An output that names a folder takes the outputs inside it, named as
         // several inputs' outputs are.
         const auto input = fileArgument (inputs[0]);
-        const auto base = ! output.has_value() ? defaultBase (input, {})
-                          : outputIsFolder     ? defaultBase (input, *output)
-                                               : withoutOutputExtension (*output);
-        options.files.push_back ({ input, base, pictures ? base.withFileExtension ("png") : picture });
+        auto outputs = ! output.has_value() ? defaultOutputs (input, juce::File::getCurrentWorkingDirectory(), pictures)
+                       : outputIsFolder     ? defaultOutputs (input, *output, pictures)
+                                            : namedOutputs (*output, pictures);
+        if (! pictures)
+            outputs.picture = picture;
+        options.files.push_back ({ input, outputs });
         return true;
     }
 
@@ -364,13 +340,13 @@ juce::String helpText()
            "its own outputs.\n"
            "\n"
            "Options:\n"
-           "  -o, --output BASE       write BASE.wav and BASE.mid (default: the input's name\n"
-           "                          plus \"-fretlark\", in the current folder); an existing\n"
-           "                          folder, or a name ending in /, gets them inside it as\n"
-           "                          NAME-fretlark.wav and .mid; with several inputs it is\n"
-           "                          always that folder\n"
+           "  -o, --output NAME       write NAME.wav and NAME.mid; every dot in NAME stays,\n"
+           "                          and only a .wav or .mid at its end is read as the\n"
+           "                          extension. An existing folder, or a name ending in /,\n"
+           "                          gets the default names inside it; with several inputs\n"
+           "                          it is always that folder\n"
            "  --picture FILE.png      also draw the input waveform and the generated notes\n"
-           "  --pictures              draw each input's picture as BASE.png\n"
+           "  --pictures              draw each input's picture beside its outputs, as .png\n"
            "  --sound NAME|NUMBER     start from a factory sound:\n"
            + sounds
            + "  --set ID=VALUE          set a parameter, after the sound; may be repeated.\n"
@@ -398,6 +374,15 @@ juce::String helpText()
              "                          with --markdown as a Markdown table\n"
              "  --version               print the version\n"
              "  -h, --help              show this text\n"
+             "\n"
+             "What is written where: by default each input's outputs go to the current\n"
+             "folder under the input's whole name, less its extension, plus \"-fretlark\":\n"
+             "guitar.v2.wav gives guitar.v2-fretlark.wav, guitar.v2-fretlark.mid (and\n"
+             "guitar.v2-fretlark.png). Nothing else is written. Before anything is\n"
+             "rendered, a run is refused in which an output would be an input, two inputs\n"
+             "would write the same file, or an output would replace a file that is not an\n"
+             "earlier output of the same input (one of its default names, or a WAV file\n"
+             "the renderer wrote from it, with the MIDI file and picture beside it).\n"
              "\n"
              "Each option is given once, except --set. The MIDI file holds the notes at the\n"
              "free-running tempo (--set tempo=BPM, default 120). A file's outputs appear only\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputNames.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -12,8 +14,7 @@ namespace fretlark::render
 struct FileTargets
 {
     juce::File input; // a WAV or AIFF file, or a MIDI file in MIDI-input mode
-    juce::File outputBase; // the output audio is outputBase.wav, the MIDI outputBase.mid
-    juce::File picture; // no picture when this is the default File
+    OutputNames outputs; // no picture when its file is the default File
 };
 
 // What one run of fretlark-render is asked to do, as its command line says.

@@ -4,6 +4,7 @@
 
 #include "Interruption.h"
 #include "Messages.h"
+#include "OutputSafety.h"
 #include "ParallelRuns.h"
 #include "ParameterReference.h"
 #include "ProcessorSetup.h"
@@ -131,6 +132,12 @@ int main (int argc, char** argv)
         }
         for (const auto& warning : settingWarnings (*processor))
             messages.warning (warning);
+    }
+
+    if (! outputsAreSafe (options, error))
+    {
+        messages.error (error);
+        return 1;
     }
 
     return options.files.size() == 1 ? renderOne (options, messages) : renderSeveral (options, messages);
