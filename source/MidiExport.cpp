@@ -27,13 +27,7 @@ bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) 
         return false;
     }
 
-    const auto bpm = takeTempo.load (std::memory_order_acquire);
-    auto sequence = fretlark::trackAtTempo (bpm);
-
-    const auto ticksPerSecond = bpm * fretlark::ticksPerQuarterNote / 60.0;
-    fretlark::HeldKeys keyDown {};
-    double latestTick = 0.0;
-
+    fretlark::TakeTrack track (takeTempo.load (std::memory_order_acquire));
     for (int i = 0; i < count; ++i)
     {
         const auto& entry = take[(size_t) i];
@@ -43,20 +37,9 @@ bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) 
         // nor make a message the file format cannot hold.
         const auto midiChannel = juce::jlimit (1, 16, event.channel);
         const auto number = juce::jlimit (0, 127, event.number);
-
-        if (event.type == Event::noteOn)
-            keyDown[(size_t) midiChannel - 1][(size_t) number] = true;
-        else if (event.type == Event::noteOff)
-            keyDown[(size_t) midiChannel - 1][(size_t) number] = false;
-
-        // Time never runs backwards in the file, even if the take did.
-        latestTick = juce::jmax (latestTick, ticksPerSecond * entry.seconds.load (std::memory_order_acquire));
-        sequence.addEvent (messageFor (event, midiChannel, number).withTimeStamp (latestTick));
+        track.add (messageFor (event, midiChannel, number), entry.seconds.load (std::memory_order_acquire));
     }
 
-    // A note still sounding lasts until the take ends, where recording
-    // stopped, and at least until the tick after the last event.
-    const auto endTick = juce::jmax (latestTick + 1.0, ticksPerSecond * takeEnd.load (std::memory_order_acquire));
-    fretlark::endTrack (sequence, keyDown, endTick);
-    return fretlark::writeMidiTrack (sequence, file, error);
+    // A note still sounding lasts until the take ends, where recording stopped.
+    return track.write (takeEnd.load (std::memory_order_acquire), file, error);
 }

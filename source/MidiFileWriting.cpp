@@ -15,7 +15,8 @@ void endTrack (juce::MidiMessageSequence& sequence, const HeldKeys& held, double
     {
         for (int key = 0; key < 128; ++key)
             if (held[(size_t) midiChannel - 1][(size_t) key])
-                sequence.addEvent (juce::MidiMessage::noteOff (midiChannel, key, (juce::uint8) 0).withTimeStamp (endTick));
+                sequence.addEvent (
+                    juce::MidiMessage::noteOff (midiChannel, key, (juce::uint8) 0).withTimeStamp (endTick));
 
         sequence.addEvent (juce::MidiMessage::pitchWheel (midiChannel, 8192).withTimeStamp (endTick + 1.0));
     }
@@ -38,9 +39,7 @@ bool writeMidiTrack (juce::MidiMessageSequence& sequence, const juce::File& file
 
     // The stream opens at the end of an existing file: replace it, and count
     // the final flush, where a full disk shows, as part of the writing.
-    const auto written = stream->setPosition (0)
-                         && stream->truncate().wasOk()
-                         && midiFile.writeTo (*stream, 1)
+    const auto written = stream->setPosition (0) && stream->truncate().wasOk() && midiFile.writeTo (*stream, 1)
                          && (stream->flush(), stream->getStatus().wasOk());
     if (! written)
     {
@@ -50,5 +49,26 @@ bool writeMidiTrack (juce::MidiMessageSequence& sequence, const juce::File& file
 
     error.clear();
     return true;
+}
+
+TakeTrack::TakeTrack (double bpm) : ticksPerSecond (bpm * ticksPerQuarterNote / 60.0), sequence (trackAtTempo (bpm)) {}
+
+void TakeTrack::add (const juce::MidiMessage& message, double seconds)
+{
+    const auto channel = (size_t) juce::jlimit (1, 16, message.getChannel()) - 1;
+    if (message.isNoteOn())
+        held[channel][(size_t) message.getNoteNumber()] = true;
+    else if (message.isNoteOff())
+        held[channel][(size_t) message.getNoteNumber()] = false;
+
+    // Time never runs backwards in the file, even if the take did.
+    latestTick = juce::jmax (latestTick, ticksPerSecond * seconds);
+    sequence.addEvent (message.withTimeStamp (latestTick));
+}
+
+bool TakeTrack::write (double takeEndSeconds, const juce::File& file, juce::String& error)
+{
+    endTrack (sequence, held, juce::jmax (latestTick + 1.0, ticksPerSecond * takeEndSeconds));
+    return writeMidiTrack (sequence, file, error);
 }
 } // namespace fretlark

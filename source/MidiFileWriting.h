@@ -23,4 +23,26 @@ void endTrack (juce::MidiMessageSequence& sequence, const HeldKeys& held, double
 // Writes the track as a one-track Standard MIDI File, replacing the file.
 // False with the reason shown to the user on failure.
 bool writeMidiTrack (juce::MidiMessageSequence& sequence, const juce::File& file, juce::String& error);
+
+// A recorded take as its MIDI file holds it: the messages in the order they
+// were played, each at its time on the take's clock, in ticks at the take's
+// tempo. Whoever recorded the take, the plug-in or the renderer, writes the
+// same file of the same messages.
+class TakeTrack
+{
+public:
+    explicit TakeTrack (double bpm);
+
+    void add (const juce::MidiMessage& message, double seconds);
+
+    // Ends every note still held where the take ends (and at least a tick
+    // after the last message), then writes the file as writeMidiTrack does.
+    bool write (double takeEndSeconds, const juce::File& file, juce::String& error);
+
+private:
+    double ticksPerSecond;
+    juce::MidiMessageSequence sequence;
+    HeldKeys held{};
+    double latestTick = 0.0;
+};
 } // namespace fretlark

@@ -91,6 +91,8 @@ public:
 
     // Writes the take as a Standard MIDI File; false with a reason on failure.
     bool exportMidi (const juce::File& file, juce::String& error) const;
+    // The tempo the take's file is written at: the one in force as it began.
+    double takeBpm() const { return takeTempo.load (std::memory_order_acquire); }
 
     // Writes the notes the offline transcription finds in the guitar recorded
     // with the take, on the take's clock, tempo and resolution; false with a

@@ -10,8 +10,8 @@ juce::String whereTheCaptureEnds (const TakeCapture::Transcription& transcriptio
     const auto reached = fretlark::durationText (transcription.capturedSeconds);
     if (transcription.full)
         return "The take runs " + fretlark::durationText (takeSeconds) + ", longer than the "
-               + fretlark::durationText (capacity) + " the transcription can hold: its notes end "
-               + reached + " into the take.";
+               + fretlark::durationText (capacity) + " the transcription can hold: its notes end " + reached
+               + " into the take.";
     return "The analysis fell behind the audio " + reached
            + " into the take (the host ran it faster than it could follow), so the transcribed notes end there.";
 }
@@ -36,23 +36,17 @@ bool QuillonProcessor::exportTranscribedMidi (const juce::File& file,
         return false;
     }
 
-    const auto bpm = takeTempo.load (std::memory_order_acquire);
-    const auto ticksPerSecond = bpm * fretlark::ticksPerQuarterNote / 60.0;
     const auto midiChannel = juce::jlimit (1, 16, settings.channel);
-    auto sequence = fretlark::trackAtTempo (bpm);
+    fretlark::TakeTrack track (takeTempo.load (std::memory_order_acquire));
 
     // A receiver reads the wheel in the range the live notes would announce.
     if (settings.bends)
-        quillon::Engine::bendRangeMessage (midiChannel,
-                                           settings.bendRange,
-                                           [&sequence] (const quillon::Engine::Event& event)
-                                           {
-                                               sequence.addEvent (
-                                                   juce::MidiMessage::controllerEvent (event.channel, event.number, event.value),
-                                                   0.0);
-                                           });
+        quillon::Engine::bendRangeMessage (
+            midiChannel,
+            settings.bendRange,
+            [&track] (const quillon::Engine::Event& event)
+            { track.add (juce::MidiMessage::controllerEvent (event.channel, event.number, event.value), 0.0); });
 
-    double latestTick = 0.0;
     for (const auto& stretch : transcription.stretches)
     {
         // As played, transposed as the live notes are; an arpeggio is a way
@@ -62,16 +56,11 @@ bool QuillonProcessor::exportTranscribedMidi (const juce::File& file,
             note.note = juce::jlimit (0, 127, note.note + settings.transpose);
 
         for (const auto* event : fretlark::midiForNotes (notes, stretch.sampleRate, settings.bends, midiChannel))
-        {
-            const auto tick = ticksPerSecond * (stretch.takeSeconds + event->message.getTimeStamp());
-            latestTick = juce::jmax (latestTick, tick);
-            sequence.addEvent (event->message.withTimeStamp (tick));
-        }
+            track.add (event->message, stretch.takeSeconds + event->message.getTimeStamp());
     }
 
     const auto takeSeconds = takeEnd.load (std::memory_order_acquire);
-    fretlark::endTrack (sequence, {}, juce::jmax (latestTick + 1.0, ticksPerSecond * takeSeconds));
-    if (! fretlark::writeMidiTrack (sequence, file, error))
+    if (! track.write (takeSeconds, file, error))
         return false;
 
     if (transcription.full || transcription.fellBehind)

@@ -102,6 +102,11 @@ TEST (RenderedMidi, EqualsTheProcessorsOwnExportAndAudioForTheSameTrackAndSettin
         << "the direct run should have generated the plucks' notes, bends and arpeggio";
     EXPECT_EQ (midiEvents (scratch.file ("rendered.mid")), expectedMidi)
         << "the tool's MIDI file differs from the processor's export";
+    juce::MemoryBlock renderedBytes, exportedBytes;
+    ASSERT_TRUE (scratch.file ("rendered.mid").loadFileAsData (renderedBytes));
+    ASSERT_TRUE (scratch.file ("direct.mid").loadFileAsData (exportedBytes));
+    EXPECT_TRUE (renderedBytes == exportedBytes)
+        << "the tool's MIDI file is not byte for byte the processor's export";
 
     double renderedRate = 0.0;
     const auto renderedAudio = readWav (scratch.file ("rendered.wav"), renderedRate);

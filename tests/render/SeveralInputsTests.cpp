@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace fretlark::render::test
 {
 namespace
@@ -78,5 +81,39 @@ TEST (SeveralInputs, AllSucceedingExitsWithZero)
     EXPECT_EQ (lines (run.out).size(), 2u) << run.out;
     EXPECT_TRUE (scratch.file ("a-fretlark.mid").existsAsFile() && scratch.file ("b-fretlark.mid").existsAsFile())
         << "without --output the outputs go to the current folder";
+}
+
+// Each input's processor is set up on a thread of the run's own, where the
+// framework's copy of a parameter lags: what the renderer reads back of its
+// settings must be the values in force.
+TEST (SeveralInputs, EveryInputRendersWithTheSettingsGiven)
+{
+    ScratchFolder scratch;
+    writeWav (scratch.file ("a.wav"), pluckedPhrase (phrases[0], rate), rate);
+    writeWav (scratch.file ("b.wav"), pluckedPhrase (phrases[1], rate), rate);
+
+    const auto run = runRenderer (scratch.folder,
+                                  { "a.wav", "b.wav", "--jobs", "2", "--set", "release=2000", "--set", "midiOut=off" });
+
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    for (const auto* name : { "a", "b" })
+    {
+        double inputRate = 0.0, outputRate = 0.0;
+        const auto input = readWav (scratch.file (juce::String (name) + ".wav"), inputRate);
+        const auto output = readWav (scratch.file (juce::String (name) + "-fretlark.wav"), outputRate);
+        EXPECT_NEAR ((output.getNumSamples() - input.getNumSamples()) / rate, 2.0 * std::log (1000.0), 0.001)
+            << name << "'s tail is not the 2 s release's";
+    }
+    for (const auto* name : { "a.wav: warning", "b.wav: warning" })
+    {
+        const auto warning = lines (run.err);
+        EXPECT_TRUE (std::any_of (warning.begin(),
+                                  warning.end(),
+                                  [name] (const std::string& line) {
+                                      return line.find (name) != std::string::npos
+                                             && line.find ("MIDI output is off") != std::string::npos;
+                                  }))
+            << "each input should say its MIDI output is off: " << run.err;
+    }
 }
 } // namespace fretlark::render::test

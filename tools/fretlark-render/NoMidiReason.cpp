@@ -1,21 +1,21 @@
 #include "NoMidiReason.h"
 
+#include "ProcessorSetup.h"
+
 namespace fretlark::render
 {
 namespace
 {
 bool isOn (const QuillonProcessor& processor, QuillonProcessor::Parameter parameter)
 {
-    return processor.parameters.getRawParameterValue (QuillonProcessor::id (parameter))->load() >= 0.5f;
+    return currentValue (processor, parameter) >= 0.5f;
 }
 
 // For a stereo input tracked on one channel that never reaches the gate while
 // the other does: what to tell the user to track the other one instead.
 juce::String otherChannelAdvice (const QuillonProcessor& processor, const ChannelPeaks& input)
 {
-    const auto tracked =
-        processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::inputChannel))->load();
-    const auto selected = juce::roundToInt (tracked);
+    const auto selected = juce::roundToInt (currentValue (processor, QuillonProcessor::inputChannel));
     if (input.channels != 2 || (selected != 0 && selected != 1))
         return {};
 

@@ -123,10 +123,16 @@ bool applySetting (QuillonProcessor& processor,
     return true;
 }
 
+float currentValue (const QuillonProcessor& processor, QuillonProcessor::Parameter parameter)
+{
+    const auto* ranged = processor.parameters.getParameter (QuillonProcessor::id (parameter));
+    return ranged->convertFrom0to1 (ranged->getValue());
+}
+
 juce::StringArray settingWarnings (const QuillonProcessor& processor)
 {
     const auto whole = [&processor] (Parameter parameter)
-    { return juce::roundToInt (processor.parameters.getRawParameterValue (QuillonProcessor::id (parameter))->load()); };
+    { return juce::roundToInt (currentValue (processor, parameter)); };
     const auto named = [] (int note) { return juce::String (note) + " (" + noteName (note) + ")"; };
 
     juce::StringArray warnings;

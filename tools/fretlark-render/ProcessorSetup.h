@@ -17,6 +17,11 @@ bool setUpProcessor (QuillonProcessor& processor, const RenderOptions& options, 
 // tracker reads as a range of just the lowest and the note above it.
 juce::StringArray settingWarnings (const QuillonProcessor& processor);
 
+// A parameter's value in its own units, as the processor holds it now, read
+// on any thread: the framework's copy of a value set on another thread than
+// the message thread follows only later, there.
+float currentValue (const QuillonProcessor& processor, QuillonProcessor::Parameter parameter);
+
 // Sets one parameter from its identifier and a value as text, checked against
 // the parameter's own range and choices.
 bool applySetting (QuillonProcessor& processor,

@@ -68,6 +68,7 @@ bool renderBlocks (QuillonProcessor& processor,
     double processingMs = 0.0;
     bool inputEnded = false;
     juce::int64 tailLeft = tailSamples;
+    double clock = 0.0;
 
     for (juce::int64 start = 0;; start += in.getNumSamples())
     {
@@ -104,6 +105,11 @@ bool renderBlocks (QuillonProcessor& processor,
             midi.addEvent (message, (int) juce::jmax ((juce::int64) 0, sample - start));
         }
 
+        // The processor records a block's messages when recording is on as
+        // the block begins, each at the time its clock gives; the renderer
+        // keeps them the same way, beyond any take's length.
+        const auto recording = processor.normalized (QuillonProcessor::record) > 0.5f;
+
         // Only the processor's own work counts toward its speed.
         const auto before = juce::Time::getMillisecondCounterHiRes();
         processor.processBlock (block, midi);
@@ -112,9 +118,14 @@ bool renderBlocks (QuillonProcessor& processor,
         for (const auto metadata : midi)
         {
             auto message = metadata.getMessage();
-            message.setTimeStamp ((double) (start + metadata.samplePosition) / sampleRate);
+            message.setTimeStamp (clock + metadata.samplePosition / sampleRate);
             result.generated.addEvent (message);
+            if (recording)
+                ++result.takeEvents;
         }
+        clock += samples / sampleRate;
+        if (recording)
+            result.takeSeconds = clock;
 
         result.renderedSamples = start + samples;
         if (handler && ! handler (in, block, error))

@@ -18,7 +18,11 @@ struct Rendering
 // What a streamed render found, apart from the audio it handed on.
 struct StreamedRendering
 {
-    juce::MidiMessageSequence generated; // every generated message, time stamped in seconds
+    // Every generated message, time stamped in seconds on the clock the
+    // processor's take keeps, so a file written from them is its export.
+    juce::MidiMessageSequence generated;
+    int takeEvents = 0; // the first messages of generated, made while recording
+    double takeSeconds = 0.0; // where recording stopped
     juce::int64 inputSamples = 0; // what the input really held
     juce::int64 renderedSamples = 0; // the input and the tail after it
     double secondsTaken = 0.0; // wall-clock time spent in processBlock

@@ -4,6 +4,7 @@
 #include "FactorySounds.h"
 #include "InputFiles.h"
 #include "Interruption.h"
+#include "MidiFileWriting.h"
 #include "NoMidiReason.h"
 #include "OutputFiles.h"
 #include "OutputSafety.h"
@@ -50,17 +51,12 @@ ProcessorHandle makeProcessor()
     return processor;
 }
 
-float parameterValue (const QuillonProcessor& processor, QuillonProcessor::Parameter parameter)
-{
-    return processor.parameters.getRawParameterValue (QuillonProcessor::id (parameter))->load();
-}
-
 // Long enough for the synth's release, a one-pole fall with the release as
 // its time constant, to sink 60 dB below where it began; never shorter than
 // the tail the processor declares to hosts.
 double releaseTailSeconds (const QuillonProcessor& processor)
 {
-    const auto release = parameterValue (processor, QuillonProcessor::release) * 0.001;
+    const auto release = currentValue (processor, QuillonProcessor::release) * 0.001;
     return juce::jmax (processor.getTailLengthSeconds(), release * std::log (1000.0));
 }
 
@@ -78,6 +74,23 @@ juce::String settingsDescription (const RenderOptions& options)
     if (options.transcribe)
         parts.add ("transcribed");
     return parts.joinIntoString (", ");
+}
+
+// The take's file as the plug-in's export writes it, from messages the
+// renderer kept itself: the plug-in's take holds a fixed number of events,
+// and a recording given to the renderer may make any number.
+bool writeTake (const QuillonProcessor& processor,
+                const StreamedRendering& rendering,
+                const juce::File& file,
+                juce::String& error)
+{
+    TakeTrack track (processor.takeBpm());
+    for (int i = 0; i < rendering.takeEvents; ++i)
+    {
+        const auto& message = rendering.generated.getEventPointer (i)->message;
+        track.add (message, message.getTimeStamp());
+    }
+    return track.write (rendering.takeSeconds, file, error);
 }
 
 constexpr double longMidiOutputSeconds = 3600.0;
@@ -204,12 +217,6 @@ bool render (const RenderOptions& options,
             blockError = "interrupted";
             return false;
         }
-        if (processor->takeFull.load())
-        {
-            blockError = "the generated MIDI outgrew the take's " + juce::String (QuillonProcessor::maxTakeEvents)
-                         + " events; render the input in shorter pieces";
-            return false;
-        }
         inputPeaks.add (in);
         if (drawn)
             overview.add (options.midiInput ? out : in);
@@ -245,7 +252,7 @@ bool render (const RenderOptions& options,
 
     // Without a note there is no take to export; the audio is still the render.
     juce::String noMidi;
-    if (processor->takeCount.load() == 0)
+    if (rendering.takeEvents == 0)
     {
         const auto source = options.midiInput    ? NoteSource::midiFile
                             : options.transcribe ? NoteSource::transcribed
@@ -257,7 +264,7 @@ bool render (const RenderOptions& options,
     }
     else
     {
-        if (! processor->exportMidi (outputs.temporaryFor (midiFile), error))
+        if (! writeTake (*processor, rendering, outputs.temporaryFor (midiFile), error))
         {
             error = cannotWrite (midiFile, error);
             return false;
@@ -265,7 +272,7 @@ bool render (const RenderOptions& options,
         facts.written.add (midiFile.getFullPathName());
     }
 
-    const auto bendRange = (int) parameterValue (*processor, QuillonProcessor::bendRange);
+    const auto bendRange = (int) currentValue (*processor, QuillonProcessor::bendRange);
     outcome.generated = collectNotes (rendering.generated, facts.renderedSeconds, bendRange);
 
     if (drawn)
