@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "AudioFileInput.h"
+#include "OutputFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,64 @@ TEST (InputLength, AStreamingHeaderIsReadToTheFilesEndWithAWarning)
         EXPECT_EQ (readWav (scratch.file ("out.wav"), renderedRate).getNumSamples(), audio.getNumSamples())
             << "the whole of the audio, and only it, should be rendered";
         EXPECT_TRUE (scratch.file ("out.mid").existsAsFile());
+    }
+}
+
+namespace
+{
+// Two seconds of 16th notes at 120 BPM across the strings, each stopped
+// before the next.
+juce::String sixteenths()
+{
+    const char* const notes[] = { "E2", "G2", "A2", "C3", "D3", "E3", "G3", "A3",
+                                  "B3", "D4", "E4", "G4", "A4", "G4", "E4", "D4" };
+    juce::String phrase;
+    for (size_t i = 0; i < std::size (notes); ++i)
+        phrase << juce::String (0.125 * (double) i, 3) << " " << notes[i] << " 0.11 " << (0.6 + 0.02 * (double) (i % 8))
+               << "\n";
+    return phrase;
+}
+} // namespace
+
+// Far more notes than a take in the plug-in holds, which the renderer must
+// not be bounded by, whether it tracks them live or transcribes them.
+TEST (InputLength, TwentyMinutesOfSixteenthsGiveAllTheirNotesLiveAndTranscribed)
+{
+    constexpr double lowRate = 22050.0;
+    constexpr int repeats = 600; // 20 minutes
+    ScratchFolder scratch;
+    const auto phrase = pluckedPhrase (sixteenths(), lowRate);
+    const auto phraseSeconds = 2.0;
+    juce::AudioBuffer<float> piece (1, juce::roundToInt (phraseSeconds * lowRate));
+    piece.clear();
+    piece.copyFrom (0, 0, phrase, 0, 0, juce::jmin (piece.getNumSamples(), phrase.getNumSamples()));
+    {
+        WavStream wav;
+        juce::String error;
+        const auto file = scratch.file ("dense.wav");
+        ASSERT_TRUE (wav.open (file, file, lowRate, 1, {}, error)) << error;
+        for (int i = 0; i < repeats; ++i)
+            ASSERT_TRUE (wav.write (piece, error)) << error;
+        ASSERT_TRUE (wav.finish (error)) << error;
+    }
+
+    const auto expected = 16 * repeats;
+    const auto lastPick = phraseSeconds * (repeats - 1) + 0.125 * 15;
+    for (const bool transcribed : { false, true })
+    {
+        SCOPED_TRACE (transcribed ? "transcribed" : "live");
+        std::vector<std::string> arguments{ "dense.wav", "--quiet", "--tail",
+                                            "0",         "-o",      transcribed ? "transcribed" : "live" };
+        if (transcribed)
+            arguments.push_back ("--transcribe");
+        const auto run = runRenderer (scratch.folder, arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto notes = notesInFile (scratch.file (transcribed ? "transcribed.mid" : "live.mid"), 2).notes;
+        EXPECT_NEAR ((double) notes.size(), expected, 0.01 * expected)
+            << "a dense 20-minute recording should give its " << expected << " notes";
+        ASSERT_FALSE (notes.empty());
+        EXPECT_NEAR (notes.back().start, lastPick, 0.1) << "the notes should run to the recording's last pick";
     }
 }
 } // namespace fretlark::render::test
