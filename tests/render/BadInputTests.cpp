@@ -210,6 +210,9 @@ const BadInput badInputs[] = {
       "hostile.wav's header gives a data size beyond the file's end: its data chunk gives 2147418112 bytes "
       "(1073709056 frames) and the file holds 480 frames",
       wavWhere ([] (AudioFileLayout& l) { l.dataSize = 0x7fff0000u; }) },
+    { "a second fmt chunk that starts inside the RIFF chunk and ends past the file",
+      { "fmt-past-the-riff-end.wav" },
+      "fmt-past-the-riff-end.wav's fmt chunk gives a size of 40 bytes, past the file's end" },
     { "a WAV LIST chunk past the file's end",
       { "hostile.wav" },
       "hostile.wav's LIST chunk gives a size of 4294967280 bytes, past the file's end",
@@ -253,6 +256,11 @@ protected:
             aifc.writeIntBigEndian (0);
             aifc.writeRepeatedByte (0, 8000);
         }
+
+        // Found by the header fuzzer: the framework's reader took 9,225 channels from its second fmt chunk.
+        juce::File (FRETLARK_HOSTILE_HEADERS)
+            .getChildFile ("fmt-past-the-riff-end.wav")
+            .copyFileTo (scratch.file ("fmt-past-the-riff-end.wav"));
 
         scratch.file ("empty.wav").create();
         scratch.file ("text.wav").replaceWithText ("Not a sound in here.\n");

@@ -81,9 +81,9 @@ void readFmtChunk (juce::InputStream& stream, juce::int64 size, AudioFileHeader&
         header.wavFormat = 1;
 }
 
-// Every chunk up to the RIFF chunk's end, as the framework's reader walks
-// them: a second fmt or data chunk would override the first there, and a
-// chunk it reads whole must lie within the file.
+// Every chunk that starts within the RIFF chunk, as the framework's reader
+// walks them: a second fmt or data chunk would override the first there, and
+// a chunk it reads whole must lie within the file.
 void readWavChunks (juce::InputStream& stream, AudioFileHeader& header, bool rf64)
 {
     header.outerSize = (juce::uint32) stream.readInt();
@@ -96,7 +96,9 @@ void readWavChunks (juce::InputStream& stream, AudioFileHeader& header, bool rf6
     auto end = riffSizeUnset (header.outerSize) ? fileBytes : juce::jmin (fileBytes, 8 + header.outerSize);
     juce::int64 rf64DataSize = 0;
 
-    for (juce::int64 at = 12; at + 8 <= end && stream.setPosition (at);)
+    // The framework's reader takes each chunk that starts before the end; one
+    // without room for its header there reads as zeros and stops its walk.
+    for (juce::int64 at = 12; at < end && at + 8 <= fileBytes && stream.setPosition (at);)
     {
         const auto id = tag (stream);
         const auto size = (juce::int64) (juce::uint32) stream.readInt();
@@ -181,7 +183,9 @@ void readAiffChunks (juce::InputStream& stream, AudioFileHeader& header)
     }
 
     const auto end = juce::jmin (fileBytes, 8 + header.outerSize);
-    for (juce::int64 at = 12; at + 8 <= end && stream.setPosition (at);)
+    // The framework's reader takes each chunk that starts before the end; one
+    // without room for its header there reads as zeros and stops its walk.
+    for (juce::int64 at = 12; at < end && at + 8 <= fileBytes && stream.setPosition (at);)
     {
         const auto id = tag (stream);
         const auto size = (juce::int64) (juce::uint32) stream.readIntBigEndian();
