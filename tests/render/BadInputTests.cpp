@@ -1,19 +1,42 @@
 #include "RenderTestSupport.h"
 
+#include "AudioFileBytes.h"
 #include "OutputFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace fretlark::render::test
 {
 namespace
 {
+using fretlark::test::AudioFileLayout;
+using fretlark::test::Container;
+
 struct BadInput
 {
     const char* what;
     std::vector<std::string> arguments;
     const char* message;
+    std::optional<AudioFileLayout> input = {}; // written as the first argument names it
 };
+
+// A small file's header with one field or two as a hostile one has them.
+AudioFileLayout wavWhere (void (*change) (AudioFileLayout&))
+{
+    AudioFileLayout layout;
+    change (layout);
+    return layout;
+}
+
+AudioFileLayout aiffWhere (void (*change) (AudioFileLayout&))
+{
+    AudioFileLayout layout;
+    layout.container = Container::aiff;
+    change (layout);
+    return layout;
+}
 
 // Each case writes its outputs, when it gets that far, as out.wav, out.mid
 // and out.png in the scratch folder.
@@ -69,6 +92,133 @@ const BadInput badInputs[] = {
     { "several inputs of the same name",
       { "guitar.wav", "folder/guitar.wav", "-o", ".", "--pictures" },
       "would both write" },
+
+    // Headers that the framework's reader would trust: each is refused before it reads a sample.
+    { "a WAV rate of 13.7 MHz",
+      { "hostile.wav" },
+      "hostile.wav's fmt chunk gives a sample rate of 13700000 Hz; Fretlark takes 8000 to 384000 Hz",
+      wavWhere ([] (AudioFileLayout& l) { l.sampleRate = 13.7e6; }) },
+    { "a WAV rate of 0 Hz",
+      { "hostile.wav" },
+      "hostile.wav's fmt chunk gives a sample rate of 0 Hz",
+      wavWhere ([] (AudioFileLayout& l) { l.sampleRate = 0.0; }) },
+    { "an AIFF rate and frame count beyond all reason",
+      { "hostile.aiff" },
+      "hostile.aiff's COMM chunk gives a sample rate of 1e+30 Hz; Fretlark takes 8000 to 384000 Hz",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.sampleRate = 1.0e30;
+              l.frames = 0x7fff0000u;
+              l.sampleBytes = 16000;
+          }) },
+    { "an AIFF rate below 8 kHz",
+      { "hostile.aiff" },
+      "hostile.aiff's COMM chunk gives a sample rate of 4000 Hz",
+      aiffWhere ([] (AudioFileLayout& l) { l.sampleRate = 4000.0; }) },
+    { "an AIFF rate that is no whole number",
+      { "hostile.aiff" },
+      "hostile.aiff's COMM chunk gives a sample rate of 384000.5 Hz",
+      aiffWhere ([] (AudioFileLayout& l) { l.sampleRate = 384000.5; }) },
+    { "an AIFF sample size of 65407 bits",
+      { "hostile.aiff" },
+      "hostile.aiff: 65407-bit PCM AIFF is not supported",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.bitsPerSample = 65407;
+              l.sampleBytes = 16000;
+          }) },
+    { "an AIFF sample size of 65407 bits when transcribing",
+      { "hostile.aiff", "--transcribe" },
+      "hostile.aiff: 65407-bit PCM AIFF is not supported",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.bitsPerSample = 65407;
+              l.sampleBytes = 16000;
+          }) },
+    { "a WAV sample size of 0 bits",
+      { "hostile.wav" },
+      "hostile.wav: 0-bit PCM WAV is not supported",
+      wavWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.bitsPerSample = 0;
+              l.sampleBytes = 960;
+          }) },
+    { "a 16-bit float AIFF-C",
+      { "hostile.aiff" },
+      "hostile.aiff: 16-bit float AIFF-C is not supported",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.container = Container::aifc;
+              l.compression = "fl32";
+          }) },
+    { "a WAV of no channels",
+      { "hostile.wav" },
+      "hostile.wav's fmt chunk gives 0 channels; Fretlark takes mono or stereo",
+      wavWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.channels = 0;
+              l.sampleBytes = 960;
+          }) },
+    { "a WAV of three channels",
+      { "hostile.wav" },
+      "hostile.wav's fmt chunk gives 3 channels; Fretlark takes mono or stereo",
+      wavWhere ([] (AudioFileLayout& l) { l.channels = 3; }) },
+    { "an AIFF of 65535 channels",
+      { "hostile.aiff" },
+      "hostile.aiff's COMM chunk gives 65535 channels; Fretlark takes mono or stereo",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.channels = 65535;
+              l.sampleBytes = 960;
+          }) },
+    { "an AIFF frame count beyond its SSND chunk's samples",
+      { "hostile.aiff" },
+      "hostile.aiff's COMM chunk gives 14404 frames and its SSND chunk holds 14400 frames (28800 bytes)",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.frames = 14404;
+              l.sampleBytes = 28800;
+          }) },
+    { "an AIFF frame count that no signed count holds",
+      { "hostile.aiff" },
+      "hostile.aiff's COMM chunk gives 4294967295 frames; Fretlark reads at most 2147483647 frames",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.frames = 0xffffffffu;
+              l.sampleBytes = 960;
+          }) },
+    { "an AIFF whose frames and SSND chunk run past the file's true end",
+      { "hostile.aiff" },
+      "hostile.aiff's header gives a data size beyond the file's end: its COMM chunk gives 96000 frames "
+      "(192000 bytes) and the file holds 480 frames",
+      aiffWhere (
+          [] (AudioFileLayout& l)
+          {
+              l.frames = 96000;
+              l.sampleBytes = 960;
+              l.dataSize = 8 + 192000;
+          }) },
+    { "a WAV data size past the file's true end",
+      { "hostile.wav" },
+      "hostile.wav's header gives a data size beyond the file's end: its data chunk gives 2147418112 bytes "
+      "(1073709056 frames) and the file holds 480 frames",
+      wavWhere ([] (AudioFileLayout& l) { l.dataSize = 0x7fff0000u; }) },
+    { "a second fmt chunk that starts inside the RIFF chunk and ends past the file",
+      { "fmt-past-the-riff-end.wav" },
+      "fmt-past-the-riff-end.wav's fmt chunk gives a size of 40 bytes, past the file's end" },
+    { "a WAV LIST chunk past the file's end",
+      { "hostile.wav" },
+      "hostile.wav's LIST chunk gives a size of 4294967280 bytes, past the file's end",
+      wavWhere ([] (AudioFileLayout& l) { l.listSize = 0xfffffff0u; }) },
 };
 
 class RendererRefuses : public ::testing::TestWithParam<BadInput>
@@ -109,6 +259,11 @@ protected:
             aifc.writeRepeatedByte (0, 8000);
         }
 
+        // Found by the header fuzzer: the framework's reader took 9,225 channels from its second fmt chunk.
+        juce::File (FRETLARK_HOSTILE_HEADERS)
+            .getChildFile ("fmt-past-the-riff-end.wav")
+            .copyFileTo (scratch.file ("fmt-past-the-riff-end.wav"));
+
         scratch.file ("empty.wav").create();
         scratch.file ("text.wav").replaceWithText ("Not a sound in here.\n");
         scratch.file ("afile").replaceWithText ("a file, not a folder\n");
@@ -131,6 +286,11 @@ protected:
 TEST_P (RendererRefuses, WithItsReasonOnOneLineOfStandardErrorAndLeavesNoOutputBehind)
 {
     const auto& bad = GetParam();
+    if (bad.input.has_value())
+    {
+        ASSERT_TRUE (fretlark::test::writeAudioFile (
+            scratch.file (bad.arguments.front()).getFullPathName().toStdString(), *bad.input));
+    }
     const auto before = scratch.fileNames();
 
     // Every output asked for, in front, so a case's last option stays last.

@@ -6,9 +6,9 @@
 
 namespace fretlark::render
 {
-// What an audio file's header says, read directly where the framework's
-// readers keep quiet: the encoding, so one they cannot read can be named,
-// and a WAV file's sizes, which a writer streaming to a pipe never fills in.
+// What an audio file's header says, read directly before the framework's
+// readers see the file: they trust every field, and a hostile one can make
+// them loop, allocate gigabytes or read hours of silence.
 struct AudioFileHeader
 {
     enum class Kind
@@ -19,17 +19,31 @@ struct AudioFileHeader
         midi // a Standard MIDI File, given where audio was expected
     };
     Kind kind = Kind::unknown;
+    bool rf64 = false; // a WAV file whose sizes are in its ds64 chunk
 
     int wavFormat = -1; // the fmt chunk's format tag; an extensible file's sub-format
     int bitsPerSample = 0;
     juce::String aiffCompression; // an AIFF-C file's compression type
 
-    juce::int64 riffSize = -1; // as written
-    juce::int64 dataSizeAt = -1; // where the data chunk's size is written, or -1 without one
-    juce::int64 dataSize = -1; // as written
+    int channels = -1; // -1 without a fmt or COMM chunk
+    double sampleRate = 0.0; // an AIFF file's 80-bit float, decoded
+    juce::int64 aiffFrames = -1; // the COMM chunk's frame count
+
+    juce::int64 outerSize = -1; // the RIFF or FORM chunk's size (a ds64 chunk's), as written
+    juce::int64 dataSizeAt = -1; // where a WAV file's data chunk size is written, or -1 without one
+    juce::int64 dataSize = -1; // the bytes of samples, as written (an SSND chunk's less its offset)
+    juce::int64 dataStart = -1; // the first byte of samples, or -1 without a data or SSND chunk
+
+    // A chunk that cannot be as it is written, as a phrase that follows the
+    // file's name and "'s": "LIST chunk gives a size of 4294967295 bytes,
+    // past the file's end". Empty when every chunk read fits.
+    juce::String badChunk;
 };
 
 AudioFileHeader readAudioFileHeader (const juce::File& file);
+
+// "fmt" or "COMM": the chunk that gives the channels, rate and sample size.
+juce::String formatChunkName (const AudioFileHeader& header);
 
 // "64-bit float WAV is not supported", or empty for an encoding the
 // framework reads (or one this cannot tell).

@@ -1,9 +1,7 @@
 #include "AudioFileInput.h"
 
-#include "AudioFileHeader.h"
+#include "HeaderChecks.h"
 #include "InputFiles.h"
-
-#include <limits>
 
 namespace fretlark::render
 {
@@ -64,21 +62,27 @@ juce::String secondsText (juce::int64 samples, double sampleRate)
     return juce::String ((double) samples / sampleRate, 1) + " s";
 }
 
-// The size that the file's outer RIFF or FORM chunk gives for the whole file,
-// or -1 when it gives none that can be checked (RF64 keeps it elsewhere).
-juce::int64 declaredFileSize (const juce::File& file)
+// The framework's reader walks the header on its own; it must find what the
+// checks passed, or it would read something else than was checked.
+juce::String disagreement (const juce::AudioFormatReader& reader, const CheckedHeader& checked)
 {
-    juce::FileInputStream header (file);
-    char id[4] = {};
-    if (header.read (id, 4) != 4)
-        return -1;
-
-    const auto tag = juce::String (id, 4);
-    if (tag == "RIFF")
-        return 8 + (juce::int64) (juce::uint32) header.readInt();
-    if (tag == "FORM")
-        return 8 + (juce::int64) (juce::uint32) header.readIntBigEndian();
-    return -1;
+    const auto described =
+        [] (juce::int64 channels, juce::int64 bits, bool floating, juce::int64 rate, juce::int64 frames)
+    {
+        return juce::String (channels) + " channels of " + juce::String (bits) + "-bit " + (floating ? "float" : "PCM")
+               + " at " + juce::String (rate) + " Hz, " + juce::String (frames) + " frames";
+    };
+    const auto ours = described (checked.channels,
+                                 checked.bitsPerSample,
+                                 checked.floatingPoint,
+                                 (juce::int64) checked.sampleRate,
+                                 checked.frames);
+    const auto theirs = described (reader.numChannels,
+                                   reader.bitsPerSample,
+                                   reader.usesFloatingPointData,
+                                   (juce::int64) reader.sampleRate,
+                                   reader.lengthInSamples);
+    return ours == theirs ? juce::String() : "reads both as " + ours + " and as " + theirs;
 }
 } // namespace
 
@@ -91,8 +95,12 @@ bool AudioFileInput::open (const juce::File& file, juce::String& error)
         return false;
 
     path = file.getFullPathName();
+    const auto fileBytes = file.getSize();
     const auto header = readAudioFileHeader (file);
-    const auto sizes = streamingSizes (header, file.getSize());
+    const auto sizes = streamingSizes (header, fileBytes);
+    CheckedHeader checked;
+    if (! checkHeader (file, header, sizes, checked, error))
+        return false;
 
     auto watched = std::make_unique<WatchedStream> (file, sizes.patches);
     if (! watched->openedOk())
@@ -105,39 +113,27 @@ bool AudioFileInput::open (const juce::File& file, juce::String& error)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     reader.reset (formats.createReaderFor (std::move (watched)));
-
     if (reader == nullptr)
     {
-        const auto encoding = unsupportedEncoding (header);
-        if (header.kind == AudioFileHeader::Kind::midi || file.hasFileExtension ("mid;midi"))
-            error = path + " is a MIDI file, not audio; to play its notes on the synth, give it after --midi-in";
-        else if (encoding.isNotEmpty())
-            error = path + ": " + encoding + "; Fretlark reads 8- to 32-bit PCM and 32-bit float WAV or AIFF";
-        else
-            error = path + " is not a WAV or AIFF audio file";
+        error = path + " is not a WAV or AIFF audio file";
         return false;
     }
-    if (reader->lengthInSamples <= 0)
+    if (const auto differs = disagreement (*reader, checked); differs.isNotEmpty())
     {
-        error = path + " holds no audio (0 samples)";
-        return false;
-    }
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-    {
-        error = path + " has " + juce::String (reader->numChannels) + " channels; Fretlark takes mono or stereo";
-        return false;
-    }
-    if (! (reader->sampleRate > 0.0) || reader->bitsPerSample < 8)
-    {
-        error = path + " has no usable sample rate or sample size";
+        error = path + "'s header " + differs;
         return false;
     }
 
-    length = reader->lengthInSamples;
-    bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
-    outerSizeKnown = ! sizes.riffSizeUnset;
-    if (! checkDataFits (file, error))
+    length = checked.frames;
+    bytesPerFrame = checked.bytesPerFrame();
+    firstByte = checked.dataStart;
+    if (dataStart() != firstByte)
+    {
+        error = "cannot find the audio in " + path;
         return false;
+    }
+    if (checked.framesHeld < length)
+        endAt (fileBytes, "its header promises " + secondsText (length, reader->sampleRate));
 
     if (! sizes.unset.isEmpty())
         notices.insert (0,
@@ -155,42 +151,6 @@ juce::int64 AudioFileInput::dataStart()
     // Only the samples' own reads count from here on.
     stream->shortAt = -1;
     return stream->lastMove;
-}
-
-bool AudioFileInput::checkDataFits (const juce::File& file, juce::String& error)
-{
-    firstByte = dataStart();
-    const auto fileBytes = file.getSize();
-    if (firstByte < 0 || firstByte > fileBytes)
-    {
-        error = "cannot find the audio in " + path;
-        return false;
-    }
-
-    const auto held = (fileBytes - firstByte) / bytesPerFrame;
-    if (length <= held)
-        return true;
-
-    // A file cut short has an outer chunk that runs past its end as well; a
-    // data size beyond both the file and its own outer chunk is no length at
-    // all, and rendering it would make hours of silence. An outer size left
-    // unset by a streaming writer tells neither.
-    if (outerSizeKnown && declaredFileSize (file) < firstByte + length * bytesPerFrame)
-    {
-        error = path + "'s header gives a data size beyond the file's end: it promises "
-                + secondsText (length, reader->sampleRate) + " of audio and the file holds "
-                + secondsText (held, reader->sampleRate);
-        return false;
-    }
-
-    if (held <= 0)
-    {
-        error = path + " holds no audio (it ends before its first sample)";
-        return false;
-    }
-
-    endAt (fileBytes, "its header promises " + secondsText (length, reader->sampleRate));
-    return true;
 }
 
 void AudioFileInput::endAt (juce::int64 fileBytes, const juce::String& why)

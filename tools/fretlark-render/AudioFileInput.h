@@ -15,10 +15,11 @@ public:
     AudioFileInput();
     ~AudioFileInput() override;
 
-    // Opens and checks the file; false with a one-line reason. A file that
-    // was cut short (its header promises more audio than it holds), or whose
-    // header a streaming writer left without its sizes, opens with a warning
-    // and is read to its real end.
+    // Checks the file's header and opens it; false with a one-line reason,
+    // and a header that fails its checks never reaches the framework's
+    // reader. A file that was cut short (its header promises more audio than
+    // it holds), or whose header a streaming writer left without its sizes,
+    // opens with a warning and is read to its real end.
     bool open (const juce::File& file, juce::String& error);
 
     double sampleRate() const;
@@ -36,14 +37,12 @@ private:
 
     // Where the samples start in the file, found from where the reader seeks.
     juce::int64 dataStart();
-    bool checkDataFits (const juce::File& file, juce::String& error);
     void endAt (juce::int64 fileBytes, const juce::String& why);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     WatchedStream* stream = nullptr; // owned by the reader
     juce::String path;
     juce::StringArray notices;
-    bool outerSizeKnown = true;
     juce::int64 length = 0, position = 0, firstByte = 0;
     int bytesPerFrame = 0;
 };

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "FactorySounds.h"
+#include "SampleRates.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -242,9 +243,10 @@ bool parseArguments (const juce::StringArray& arguments, RenderOptions& options,
             int rate = 0;
             if (! value (text))
                 return false;
-            if (! wholeNumber (text, 8000, 384000, rate))
+            if (! wholeNumber (text, lowestSampleRate, highestSampleRate, rate))
             {
-                error = "--rate takes a sample rate in Hz from 8000 to 384000, not '" + text + "'";
+                error = "--rate takes a sample rate in Hz from " + juce::String (lowestSampleRate) + " to "
+                        + juce::String (highestSampleRate) + ", not '" + text + "'";
                 return false;
             }
             options.midiSampleRate = (double) rate;
