@@ -14,7 +14,7 @@ TEST (SupportedEncodings, AFileOfEachEncodingTheRendererReadsRendersWholeAndWith
         SCOPED_TRACE (name);
         ASSERT_TRUE (fretlark::test::writeAudioFile (scratch.file (name).getFullPathName().toStdString(), layout));
 
-        const auto run = runRenderer (scratch.folder, { name, "-o", "out", "--tail", "0", "--quiet" });
+        const auto run = runRenderer (scratch.folder, { name, "--tail", "0", "--quiet" });
 
         ASSERT_EQ (run.exitCode, 0) << "a valid file was refused: " << run.err;
         // The quiet sine plays no note, so that warning alone may come.
@@ -22,7 +22,9 @@ TEST (SupportedEncodings, AFileOfEachEncodingTheRendererReadsRendersWholeAndWith
             EXPECT_TRUE (line.isEmpty() || line.contains ("no MIDI was generated"))
                 << "a valid file drew a warning: " << line;
         double renderedRate = 0.0;
-        const auto rendered = readWav (scratch.file ("out.wav"), renderedRate);
+        const auto rendered =
+            readWav (scratch.file (juce::String (name).upToLastOccurrenceOf (".", false, false) + "-fretlark.wav"),
+                     renderedRate);
         EXPECT_EQ (rendered.getNumSamples(), (int) layout.frames) << "the output should be as long as the input";
         EXPECT_EQ (rendered.getNumChannels(), layout.channels) << "the output should keep the input's channels";
         EXPECT_EQ (renderedRate, layout.sampleRate) << "the output should keep the input's rate";
