@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace fretlark::standalone
+{
+// The framework's standalone window, with its Options menu, input-mute
+// notice and settings as they come, which asks before a take that was never
+// exported is lost on quitting.
+class FretlarkWindow : public juce::StandaloneFilterWindow
+{
+public:
+    FretlarkWindow (const juce::String& title,
+                    juce::Colour background,
+                    std::unique_ptr<juce::StandalonePluginHolder> holder);
+
+    void closeButtonPressed() override;
+
+    // Quits, saving the plug-in state as the framework does.
+    void quitKeepingTheTake();
+
+private:
+    void saveAndQuit();
+};
+} // namespace fretlark::standalone
