@@ -1,5 +1,7 @@
 #include "FretlarkApplication.h"
 
+#include "FirstAudioDevice.h"
+
 namespace fretlark::standalone
 {
 FretlarkApplication::FretlarkApplication()
@@ -20,15 +22,16 @@ const juce::String FretlarkApplication::getApplicationVersion() { return JucePlu
 
 std::unique_ptr<juce::StandalonePluginHolder> FretlarkApplication::createPluginHolder()
 {
+    auto& settings = *appProperties.getUserSettings();
+    preferJackOnFirstStart (settings);
+
     // No preferred device, setup or channel configuration: the device's
     // channels follow the processor's buses. MIDI devices are opened by the
     // user.
-    return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(),
-                                                           false,
-                                                           juce::String(),
-                                                           nullptr,
-                                                           juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
-                                                           false);
+    auto holder = std::make_unique<juce::StandalonePluginHolder> (
+        &settings, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+    openFirstWorkingDevice (holder->deviceManager, settings);
+    return holder;
 }
 
 void FretlarkApplication::initialise (const juce::String&)
