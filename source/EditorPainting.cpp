@@ -20,10 +20,7 @@ void caption (juce::Graphics& g, const juce::String& text, int x, int y, int wid
     g.drawText (text, x, y, width, 20, juce::Justification::left, true);
 }
 
-void caption (juce::Graphics& g, const Caption& c)
-{
-    caption (g, c.text, c.x, c.y, c.width);
-}
+void caption (juce::Graphics& g, const Caption& c) { caption (g, c.text, c.x, c.y, c.width); }
 
 const juce::Rectangle<float> panels[] = {
     { 24.0f, 132.0f, 310.0f, 300.0f },
@@ -40,11 +37,8 @@ constexpr Caption sectionTitles[] = {
 };
 
 constexpr Caption stepperCaptions[] = {
-    { "LOWEST NOTE", 42, 369, 120 },
-    { "HIGHEST NOTE", 190, 369, 126 },
-    { "OUTPUT CHANNEL", 784, 212, 145 },
-    { "TRANSPOSE / ST", 784, 252, 145 },
-    { "BEND RANGE / ST", 784, 292, 145 },
+    { "LOWEST NOTE", 42, 369, 120 },     { "HIGHEST NOTE", 190, 369, 126 },    { "OUTPUT CHANNEL", 784, 212, 145 },
+    { "TRANSPOSE / ST", 784, 252, 145 }, { "BEND RANGE / ST", 784, 292, 145 },
 };
 } // namespace
 
@@ -97,6 +91,24 @@ void QuillonEditor::paint (juce::Graphics& g)
     g.fillRoundedRectangle (798.0f, 99.0f, status.meterWidth, 7.0f, 3.0f);
 
     caption (g, "INPUT", 752, 93, 44);
+
+    if (status.statusNotice.isNotEmpty())
+    {
+        g.setColour (status.noticeIsTrouble ? palette::coral : palette::violet);
+        g.fillRoundedRectangle (24.0f, 88.0f, 1052.0f, 30.0f, 5.0f);
+        g.setColour (palette::background);
+        g.setFont (juce::FontOptions (12.0f, juce::Font::bold));
+        g.drawText (status.statusNotice, 38, 90, 1024, 26, juce::Justification::left, true);
+    }
+
+    if (status.takeNotice.isNotEmpty())
+    {
+        g.setColour (palette::coral);
+        g.fillRoundedRectangle (776.0f, 408.0f, 292.0f, 22.0f, 4.0f);
+        g.setColour (palette::background);
+        g.setFont (juce::FontOptions (8.5f, juce::Font::bold));
+        g.drawFittedText (status.takeNotice, 784, 408, 278, 22, juce::Justification::centredLeft, 2, 1.0f);
+    }
     caption (g, status.takeLine, 784, 358, 278);
     caption (g, "BPM", 751, 483, 32);
     caption (g, "ARP PATTERN / ROOT / FIFTH / OCTAVE / FIFTH", 42, 670, 540);

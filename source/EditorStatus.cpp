@@ -1,5 +1,6 @@
 #include "EditorStatus.h"
 
+#include "AudioDeviceTrouble.h"
 #include "PluginProcessor.h"
 
 namespace
@@ -11,21 +12,17 @@ juce::String describeNote (int note, int velocity)
     if (note < 0)
         return "LISTENING / PLAY SINGLE NOTES";
 
-    return juce::MidiMessage::getMidiNoteName (note, true, true, 4)
-           + "   /   MIDI " + juce::String (note)
+    return juce::MidiMessage::getMidiNoteName (note, true, true, 4) + "   /   MIDI " + juce::String (note)
            + "   /   VELOCITY " + juce::String (velocity);
 }
 
 juce::String describeConfidence (float confidence, int outputNote)
 {
-    return "CONFIDENCE " + juce::String (confidence * 100.0f, 0)
-           + "%    /    OUT " + (outputNote < 0 ? juce::String ("/") : juce::String (outputNote));
+    return "CONFIDENCE " + juce::String (confidence * 100.0f, 0) + "%    /    OUT "
+           + (outputNote < 0 ? juce::String ("/") : juce::String (outputNote));
 }
 
-float meterFill (float level)
-{
-    return level < 0.0f ? 0.0f : juce::jmin (level, 1.0f) * meterTrackWidth;
-}
+float meterFill (float level) { return level < 0.0f ? 0.0f : juce::jmin (level, 1.0f) * meterTrackWidth; }
 
 juce::String describeTake (int count, bool full)
 {
@@ -41,6 +38,18 @@ juce::String hintFor (int learnTarget, float source, float inputLevel)
     if (inputLevel < 0.001f)
         return "PLAY A CLEAN GUITAR DI / RAISE INPUT GAIN IF NEEDED";
     return "ONE NOTE AT A TIME / VST3 SENDS RECORDABLE MIDI";
+}
+juce::String describeTrouble (fretlark::AudioDeviceTrouble trouble)
+{
+    constexpr auto whereToChoose = " / CHOOSE ONE UNDER \"Options\", THEN \"Audio/MIDI Settings...\"";
+    switch (trouble)
+    {
+        case fretlark::AudioDeviceTrouble::noDevice: return juce::String ("NO AUDIO DEVICE IS WORKING") + whereToChoose;
+        case fretlark::AudioDeviceTrouble::noInput: return juce::String ("NO AUDIO INPUT IS OPEN") + whereToChoose;
+        case fretlark::AudioDeviceTrouble::noOutput: return juce::String ("NO AUDIO OUTPUT IS OPEN") + whereToChoose;
+        case fretlark::AudioDeviceTrouble::none: break;
+    }
+    return {};
 }
 } // namespace
 
@@ -58,10 +67,17 @@ EditorStatus EditorStatus::read (const QuillonProcessor& processor)
     status.noteLine = describeNote (note, velocity);
     status.confidenceLine = describeConfidence (confidence, outputNote);
     status.meterWidth = meterFill (processor.inputLevel.load (acquire));
-    status.takeLine = describeTake (processor.takeCount.load (acquire), processor.takeFull.load (acquire));
+    const auto takeFull = processor.takeFull.load (acquire);
+    status.takeLine = describeTake (processor.takeCount.load (acquire), takeFull);
+    if (takeFull)
+        status.takeNotice = "TAKE FULL: NOTHING MORE IS BEING RECORDED\nEXPORT .MID HOLDS EVERYTHING UP TO HERE";
+
+    status.statusNotice = describeTrouble (fretlark::currentAudioDeviceTrouble());
+    status.noticeIsTrouble = status.statusNotice.isNotEmpty();
 
     const auto learnTarget = processor.learnTarget.load (acquire);
-    const auto source = processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::source))->load (acquire);
+    const auto source =
+        processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::source))->load (acquire);
     status.hintLine = hintFor (learnTarget, source, processor.inputLevel.load (acquire));
     return status;
 }

@@ -13,9 +13,16 @@ juce::String defaultName (const juce::AudioIODeviceType& type, bool input)
     return names[juce::jmax (0, type.getDefaultDeviceIndex (input))];
 }
 
-bool savedSetupIsNoDevice (const juce::PropertySet& settings)
+// The user's own choice, as the device manager keeps it: nothing when the
+// user has chosen nothing yet.
+std::unique_ptr<juce::XmlElement> chosenSetup (const juce::AudioDeviceManager& devices)
 {
-    const auto saved = settings.getXmlValue (setupKey);
+    return devices.createStateXml();
+}
+
+bool chosenNoDevice (const juce::AudioDeviceManager& devices)
+{
+    const auto saved = chosenSetup (devices);
     return saved != nullptr && saved->getStringAttribute ("audioDeviceName").isEmpty()
            && saved->getStringAttribute ("audioInputDeviceName").isEmpty()
            && saved->getStringAttribute ("audioOutputDeviceName").isEmpty();
@@ -51,9 +58,9 @@ bool preferJackOnFirstStart (juce::PropertySet& settings)
     return true;
 }
 
-bool openFirstWorkingDevice (juce::AudioDeviceManager& devices, const juce::PropertySet& settings)
+bool openFirstWorkingDevice (juce::AudioDeviceManager& devices)
 {
-    if (works (devices) || savedSetupIsNoDevice (settings))
+    if (works (devices) || chosenNoDevice (devices))
         return works (devices);
 
     const auto originalType = devices.getCurrentAudioDeviceType();
@@ -76,5 +83,40 @@ bool openFirstWorkingDevice (juce::AudioDeviceManager& devices, const juce::Prop
 
     devices.setCurrentAudioDeviceType (originalType, false);
     return false;
+}
+bool joinJackServer (juce::AudioDeviceManager& devices)
+{
+    if (works (devices) || chosenNoDevice (devices))
+        return works (devices);
+
+    const auto chosen = chosenSetup (devices);
+    if (chosen != nullptr && chosen->getStringAttribute ("deviceType") != "JACK")
+        return false;
+
+    const std::unique_ptr<juce::AudioIODeviceType> probe (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    if (probe == nullptr)
+        return false;
+    probe->scanForDevices();
+    if (probe->getDeviceNames (false).isEmpty())
+        return false;
+
+    // A device left from a server that went away is closed first: the same
+    // setup again would otherwise count as open already.
+    devices.closeAudioDevice();
+    if (devices.getCurrentAudioDeviceType() != probe->getTypeName())
+    {
+        devices.setCurrentAudioDeviceType (probe->getTypeName(), false);
+        return works (devices);
+    }
+
+    auto* type = devices.getCurrentDeviceTypeObject();
+    type->scanForDevices();
+    auto setup = devices.getAudioDeviceSetup();
+    if (! type->getDeviceNames (false).contains (setup.outputDeviceName))
+        setup.outputDeviceName = defaultName (*type, false);
+    if (! type->getDeviceNames (true).contains (setup.inputDeviceName))
+        setup.inputDeviceName = defaultName (*type, true);
+    devices.setAudioDeviceSetup (setup, false);
+    return works (devices);
 }
 } // namespace fretlark::standalone

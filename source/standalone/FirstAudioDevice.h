@@ -15,7 +15,11 @@ bool preferJackOnFirstStart (juce::PropertySet& settings);
 // After: when no device opened (nothing saved and the framework's default did
 // not open, or the saved device is gone), opens the first device of any type
 // that does, without making it the user's choice: the saved setup stays for
-// the next start. A saved setup of no device at all is the user's and is
-// left alone. Gives whether a device is open.
-bool openFirstWorkingDevice (juce::AudioDeviceManager& devices, const juce::PropertySet& settings);
+// the next start. A choice of no device at all is the user's and is left
+// alone. Gives whether a device works.
+bool openFirstWorkingDevice (juce::AudioDeviceManager& devices);
+
+// While no device works: opens JACK if a server runs now, unless the user
+// chose another type or no device. Gives whether a device works.
+bool joinJackServer (juce::AudioDeviceManager& devices);
 } // namespace fretlark::standalone

@@ -30,7 +30,7 @@ std::unique_ptr<juce::StandalonePluginHolder> FretlarkApplication::createPluginH
     // user.
     auto holder = std::make_unique<juce::StandalonePluginHolder> (
         &settings, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
-    openFirstWorkingDevice (holder->deviceManager, settings);
+    openFirstWorkingDevice (holder->deviceManager);
     return holder;
 }
 

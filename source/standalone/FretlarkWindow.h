@@ -8,6 +8,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "DeviceWatch.h"
+
 namespace fretlark::standalone
 {
 // The framework's standalone window, with its Options menu, input-mute
@@ -27,5 +29,7 @@ public:
 
 private:
     void saveAndQuit();
+
+    DeviceWatch deviceWatch{ pluginHolder->deviceManager };
 };
 } // namespace fretlark::standalone
