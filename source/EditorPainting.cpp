@@ -20,7 +20,10 @@ void caption (juce::Graphics& g, const juce::String& text, int x, int y, int wid
     g.drawText (text, x, y, width, 20, juce::Justification::left, true);
 }
 
-void caption (juce::Graphics& g, const Caption& c) { caption (g, c.text, c.x, c.y, c.width); }
+void caption (juce::Graphics& g, const Caption& c)
+{
+    caption (g, c.text, c.x, c.y, c.width);
+}
 
 const juce::Rectangle<float> panels[] = {
     { 24.0f, 132.0f, 310.0f, 300.0f },
@@ -37,8 +40,11 @@ constexpr Caption sectionTitles[] = {
 };
 
 constexpr Caption stepperCaptions[] = {
-    { "LOWEST NOTE", 42, 369, 120 },     { "HIGHEST NOTE", 190, 369, 126 },    { "OUTPUT CHANNEL", 784, 212, 145 },
-    { "TRANSPOSE / ST", 784, 252, 145 }, { "BEND RANGE / ST", 784, 292, 145 },
+    { "LOWEST NOTE", 42, 369, 120 },
+    { "HIGHEST NOTE", 190, 369, 126 },
+    { "OUTPUT CHANNEL", 784, 212, 145 },
+    { "TRANSPOSE / ST", 784, 252, 145 },
+    { "BEND RANGE / ST", 784, 292, 145 },
 };
 } // namespace
 

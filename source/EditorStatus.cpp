@@ -12,17 +12,21 @@ juce::String describeNote (int note, int velocity)
     if (note < 0)
         return "LISTENING / PLAY SINGLE NOTES";
 
-    return juce::MidiMessage::getMidiNoteName (note, true, true, 4) + "   /   MIDI " + juce::String (note)
+    return juce::MidiMessage::getMidiNoteName (note, true, true, 4)
+           + "   /   MIDI " + juce::String (note)
            + "   /   VELOCITY " + juce::String (velocity);
 }
 
 juce::String describeConfidence (float confidence, int outputNote)
 {
-    return "CONFIDENCE " + juce::String (confidence * 100.0f, 0) + "%    /    OUT "
-           + (outputNote < 0 ? juce::String ("/") : juce::String (outputNote));
+    return "CONFIDENCE " + juce::String (confidence * 100.0f, 0)
+           + "%    /    OUT " + (outputNote < 0 ? juce::String ("/") : juce::String (outputNote));
 }
 
-float meterFill (float level) { return level < 0.0f ? 0.0f : juce::jmin (level, 1.0f) * meterTrackWidth; }
+float meterFill (float level)
+{
+    return level < 0.0f ? 0.0f : juce::jmin (level, 1.0f) * meterTrackWidth;
+}
 
 juce::String describeTake (int count, bool full)
 {
@@ -76,8 +80,7 @@ EditorStatus EditorStatus::read (const QuillonProcessor& processor)
     status.noticeIsTrouble = status.statusNotice.isNotEmpty();
 
     const auto learnTarget = processor.learnTarget.load (acquire);
-    const auto source =
-        processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::source))->load (acquire);
+    const auto source = processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::source))->load (acquire);
     status.hintLine = hintFor (learnTarget, source, processor.inputLevel.load (acquire));
     return status;
 }
