@@ -107,7 +107,13 @@ void QuillonEditor::paint (juce::Graphics& g)
         g.drawText (status.statusNotice, 38, 90, 1024, 26, juce::Justification::left, true);
     }
 
-    if (status.takeNotice.isNotEmpty())
+    if (const auto exported = exportConfirmation(); exported.isNotEmpty())
+    {
+        g.setColour (palette::mint);
+        g.setFont (juce::FontOptions (9.0f));
+        g.drawText (exported, 784, 408, 278, 22, juce::Justification::centredLeft, true);
+    }
+    else if (status.takeNotice.isNotEmpty())
     {
         g.setColour (palette::coral);
         g.fillRoundedRectangle (776.0f, 408.0f, 292.0f, 22.0f, 4.0f);

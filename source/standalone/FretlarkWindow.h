@@ -9,6 +9,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "DeviceWatch.h"
+#include "PluginEditor.h"
 
 namespace fretlark::standalone
 {
@@ -23,12 +24,19 @@ public:
                     std::unique_ptr<juce::StandalonePluginHolder> holder);
 
     void closeButtonPressed() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
-    // Quits, saving the plug-in state as the framework does.
+    // Quits, saving the plug-in state as the framework does; first, while the
+    // take holds events no export has written, asks whether to export it,
+    // discard it or stay.
     void quitKeepingTheTake();
 
 private:
     void saveAndQuit();
+    void quitAsChosen (int choice);
+    QuillonEditor* editor() const;
+
+    bool asking = false;
 
     DeviceWatch deviceWatch{ pluginHolder->deviceManager };
 };

@@ -3,8 +3,12 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "MidiFileNotes.h"
+#include "QuitPrompt.h"
+#include "TakePrompt.h"
 #include "WindowPixels.h"
 #include "XTestInput.h"
+
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <memory>
@@ -29,7 +33,9 @@ constexpr const char* usage =
     " | read-cutoff FILE"
     " | read-device-type FILE | device-types | intern-atoms | close-window TITLE"
     " | press TITLE BUTTON_TEXT | press-return TITLE | read-notes FILE"
-    " | wait-for-colour TITLE X Y RRGGBB SECONDS | screenshot TITLE FILE.png SCALE";
+    " | wait-for-colour TITLE X Y RRGGBB SECONDS | screenshot TITLE FILE.png SCALE"
+    " | answer-prompt clear|quit BUTTON_TEXT | press-escape TITLE | wait-for-window TITLE"
+    " | wait-until-gone TITLE SECONDS";
 
 int writeSettings (const juce::File& file, QuillonProcessor::Parameter parameter, float value)
 {
@@ -217,6 +223,60 @@ int press (const juce::String& title, const juce::String& text)
     return 0;
 }
 
+// Clicks a button of the clear or quit prompt, where a prompt made here the
+// same way has it.
+int answerPrompt (const juce::String& which, const juce::String& text)
+{
+    auto prompt = which == "quit" ? fretlark::standalone::makeQuitPrompt() : fretlark::makeClearTakePrompt();
+    const auto shown = openShownWindow (prompt->getName());
+    if (shown.window == 0)
+        return 1;
+
+    auto* button = buttonWithText (*prompt, text);
+    if (button == nullptr)
+    {
+        std::cerr << "the " << which << " prompt has no button \"" << text << "\"" << std::endl;
+        return 1;
+    }
+    const auto centre = prompt->getLocalArea (button, button->getLocalBounds()).getCentre();
+    fretlark::test::clickInWindow (shown.display.get(), shown.window, centre.x, centre.y);
+    std::cout << "answered \"" << text << "\" to \"" << prompt->getName() << "\"" << std::endl;
+    return 0;
+}
+
+int pressEscape (const juce::String& title)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+    fretlark::test::pressKeyOver (shown.display.get(), shown.window, XK_Escape);
+    return 0;
+}
+
+// Waits for the window with the title to be gone or hidden.
+int waitUntilGone (const juce::String& title, double seconds)
+{
+    std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+    if (display == nullptr)
+        return 1;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    for (;;)
+    {
+        const auto window = findWindow (display.get(), DefaultRootWindow (display.get()), title.toStdString());
+        XWindowAttributes attributes{};
+        if (window == 0 || XGetWindowAttributes (display.get(), window, &attributes) == 0
+            || attributes.map_state != IsViewable)
+            return 0;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            std::cerr << "the window \"" << title << "\" was still shown after " << seconds << " s" << std::endl;
+            return 1;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+}
+
 int pressReturn (const juce::String& title)
 {
     const auto shown = openShownWindow (title);
@@ -310,6 +370,14 @@ int main (int argc, char** argv)
                               { arguments[2].getIntValue(), arguments[3].getIntValue() },
                               arguments[4],
                               arguments[5].getDoubleValue());
+    if (arguments.size() == 3 && arguments[0] == "answer-prompt")
+        return answerPrompt (arguments[1], arguments[2]);
+    if (arguments.size() == 2 && arguments[0] == "wait-for-window")
+        return openShownWindow (arguments[1]).window != 0 ? 0 : 1;
+    if (arguments.size() == 2 && arguments[0] == "press-escape")
+        return pressEscape (arguments[1]);
+    if (arguments.size() == 3 && arguments[0] == "wait-until-gone")
+        return waitUntilGone (arguments[1], arguments[2].getDoubleValue());
     if (arguments.size() == 4 && arguments[0] == "screenshot")
         return screenshot (arguments[1], juce::File (arguments[2]), arguments[3].getFloatValue());
 
