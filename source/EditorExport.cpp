@@ -15,8 +15,10 @@ juce::File exportFolder()
 }
 } // namespace
 
-void QuillonEditor::exportTake()
+void QuillonEditor::exportTake (std::function<void (bool written)> afterwards)
 {
+    afterExport = std::move (afterwards);
+
     // Recording stops at once, even if the user then cancels.
     processor.set (QuillonProcessor::record, 0.0f);
     askForExportFile ("Export your guitar performance as MIDI", proposedExportFile(), &QuillonEditor::finishExport);
@@ -54,12 +56,37 @@ void QuillonEditor::askForExportFile (const juce::String& title,
 
 void QuillonEditor::finishExport (const juce::File& chosen)
 {
-    if (chosen == juce::File())
-        return;
+    const auto afterwards = std::exchange (afterExport, {});
+    bool written = false;
 
-    juce::String error;
-    if (! processor.exportMidi (midiFileFor (chosen), error))
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Fretlark MIDI export", error, {}, nullptr, nullptr);
+    if (chosen != juce::File())
+    {
+        const auto events = processor.takeCount.load (std::memory_order_acquire);
+        const auto file = midiFileFor (chosen);
+        juce::String error;
+        written = processor.exportMidi (file, error);
+        if (written)
+            confirmExport (file, events);
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Fretlark MIDI export", error, {}, nullptr, nullptr);
+    }
+
+    if (afterwards)
+        afterwards (written);
+}
+
+// Said in the take's panel while the take stays as it was written.
+void QuillonEditor::confirmExport (const juce::File& written, int events)
+{
+    processor.takeWasExported (events);
+    exportedTo = "WROTE " + written.getFileName() + " IN " + written.getParentDirectory().getFullPathName();
+    exportedEvents = events;
+    repaint();
+}
+
+juce::String QuillonEditor::exportConfirmation() const
+{
+    return exportedEvents == processor.takeCount.load (std::memory_order_acquire) ? exportedTo : juce::String();
 }
 
 void QuillonEditor::finishTranscribedExport (const juce::File& chosen)
@@ -74,10 +101,15 @@ void QuillonEditor::finishTranscribedExport (const juce::File& chosen)
             outcome.written = owner.exportTranscribedMidi (file, outcome.error, outcome.notice, progress);
             return outcome;
         },
-        [editor = juce::Component::SafePointer<QuillonEditor> (this)] (const BackgroundExport::Outcome& outcome)
+        [editor = juce::Component::SafePointer<QuillonEditor> (this),
+         file = midiFileFor (chosen),
+         events = processor.takeCount.load (std::memory_order_acquire)] (const BackgroundExport::Outcome& outcome)
         {
-            if (editor != nullptr)
-                editor->showTranscribedExportOutcome (outcome);
+            if (editor == nullptr)
+                return;
+            if (outcome.written)
+                editor->confirmExport (file, events);
+            editor->showTranscribedExportOutcome (outcome);
         });
     showTranscriptionProgress();
 }

@@ -97,6 +97,30 @@ void QuillonEditor::paint (juce::Graphics& g)
     g.fillRoundedRectangle (798.0f, 99.0f, status.meterWidth, 7.0f, 3.0f);
 
     caption (g, "INPUT", 752, 93, 44);
+
+    if (status.statusNotice.isNotEmpty())
+    {
+        g.setColour (status.noticeIsTrouble ? palette::coral : palette::violet);
+        g.fillRoundedRectangle (24.0f, 88.0f, 1052.0f, 30.0f, 5.0f);
+        g.setColour (palette::background);
+        g.setFont (juce::FontOptions (12.0f, juce::Font::bold));
+        g.drawText (status.statusNotice, 38, 90, 1024, 26, juce::Justification::left, true);
+    }
+
+    if (const auto exported = exportConfirmation(); exported.isNotEmpty())
+    {
+        g.setColour (palette::mint);
+        g.setFont (juce::FontOptions (9.0f));
+        g.drawText (exported, 784, 408, 278, 22, juce::Justification::centredLeft, true);
+    }
+    else if (status.takeNotice.isNotEmpty())
+    {
+        g.setColour (palette::coral);
+        g.fillRoundedRectangle (776.0f, 408.0f, 292.0f, 22.0f, 4.0f);
+        g.setColour (palette::background);
+        g.setFont (juce::FontOptions (8.5f, juce::Font::bold));
+        g.drawFittedText (status.takeNotice, 784, 408, 278, 22, juce::Justification::centredLeft, 2, 1.0f);
+    }
     caption (g, status.takeLine, 784, 358, 278);
     caption (g, "BPM", 751, 483, 32);
     caption (g, "ARP PATTERN / ROOT / FIFTH / OCTAVE / FIFTH", 42, 670, 540);

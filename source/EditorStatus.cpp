@@ -1,5 +1,6 @@
 #include "EditorStatus.h"
 
+#include "AudioDeviceTrouble.h"
 #include "PluginProcessor.h"
 
 namespace
@@ -42,6 +43,18 @@ juce::String hintFor (int learnTarget, float source, float inputLevel)
         return "PLAY A CLEAN GUITAR DI / RAISE INPUT GAIN IF NEEDED";
     return "ONE NOTE AT A TIME / VST3 SENDS RECORDABLE MIDI";
 }
+juce::String describeTrouble (fretlark::AudioDeviceTrouble trouble)
+{
+    constexpr auto whereToChoose = " / CHOOSE ONE UNDER \"Options\", THEN \"Audio/MIDI Settings...\"";
+    switch (trouble)
+    {
+        case fretlark::AudioDeviceTrouble::noDevice: return juce::String ("NO AUDIO DEVICE IS WORKING") + whereToChoose;
+        case fretlark::AudioDeviceTrouble::noInput: return juce::String ("NO AUDIO INPUT IS OPEN") + whereToChoose;
+        case fretlark::AudioDeviceTrouble::noOutput: return juce::String ("NO AUDIO OUTPUT IS OPEN") + whereToChoose;
+        case fretlark::AudioDeviceTrouble::none: break;
+    }
+    return {};
+}
 } // namespace
 
 EditorStatus EditorStatus::read (const QuillonProcessor& processor)
@@ -58,7 +71,13 @@ EditorStatus EditorStatus::read (const QuillonProcessor& processor)
     status.noteLine = describeNote (note, velocity);
     status.confidenceLine = describeConfidence (confidence, outputNote);
     status.meterWidth = meterFill (processor.inputLevel.load (acquire));
-    status.takeLine = describeTake (processor.takeCount.load (acquire), processor.takeFull.load (acquire));
+    const auto takeFull = processor.takeFull.load (acquire);
+    status.takeLine = describeTake (processor.takeCount.load (acquire), takeFull);
+    if (takeFull)
+        status.takeNotice = "TAKE FULL: NOTHING MORE IS BEING RECORDED\nEXPORT .MID HOLDS EVERYTHING UP TO HERE";
+
+    status.statusNotice = describeTrouble (fretlark::currentAudioDeviceTrouble());
+    status.noticeIsTrouble = status.statusNotice.isNotEmpty();
 
     const auto learnTarget = processor.learnTarget.load (acquire);
     const auto source = processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::source))->load (acquire);

@@ -15,4 +15,12 @@ struct EditorStatus
     float meterWidth = 0.0f; // in design units, 0 to the track's 258
     juce::String takeLine;
     juce::String hintLine;
+
+    // Drawn over the status bar when set: what keeps the guitar from being
+    // heard (trouble, in coral), or a pointer for the user (in violet).
+    juce::String statusNotice;
+    bool noticeIsTrouble = false;
+
+    // Drawn beside RECORD TAKE when set: the take is full.
+    juce::String takeNotice;
 };

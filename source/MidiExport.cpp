@@ -43,3 +43,9 @@ bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) 
     // A note still sounding lasts until the take ends, where recording stopped.
     return track.write (takeEnd.load (std::memory_order_acquire), file, error);
 }
+
+bool QuillonProcessor::takeNeedsExport() const
+{
+    const auto count = takeCount.load (std::memory_order_acquire);
+    return count > 0 && count != exportedTakeCount;
+}

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorPalette.h"
+#include "TakePrompt.h"
 
 namespace
 {
@@ -159,7 +160,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
 
     panicButton.setColour (juce::TextButton::textColourOffId, palette::coral);
     panicButton.onClick = [this] { processor.panicRequest.store (true, std::memory_order_release); };
-    clearButton.onClick = [this] { processor.clearTakeRequest.store (true, std::memory_order_release); };
+    clearButton.onClick = [this] { clearTakeAsking(); };
     exportButton.onClick = [this] { exportTake(); };
     transcribedExportButton.onClick = [this] { exportTranscribedTake(); };
     transcribedExportButton.setTooltip ("Exports the notes transcribed afterwards from the guitar recorded with the take: "
@@ -226,6 +227,28 @@ void QuillonEditor::toggleLearning (int target)
 {
     const auto armed = processor.learnTarget.load (std::memory_order_acquire);
     processor.learnTarget.store (armed == target ? -1 : target, std::memory_order_release);
+}
+
+void QuillonEditor::clearTakeAsking()
+{
+    if (! processor.takeNeedsExport())
+    {
+        clearTake();
+        return;
+    }
+
+    fretlark::showTakePrompt (fretlark::makeClearTakePrompt(),
+                              [editor = juce::Component::SafePointer<QuillonEditor> (this)] (int choice)
+                              {
+                                  if (editor != nullptr && choice == fretlark::clearTheTake)
+                                      editor->clearTake();
+                              });
+}
+
+void QuillonEditor::clearTake()
+{
+    processor.takeWasCleared();
+    processor.clearTakeRequest.store (true, std::memory_order_release);
 }
 
 void QuillonEditor::showRoutingHelp()

@@ -25,8 +25,12 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // Stops recording and asks where to write the take.
-    void exportTake();
+    // Stops recording and asks where to write the take; afterwards, if given,
+    // hears whether a file was written.
+    void exportTake (std::function<void (bool written)> afterwards = {});
+
+    // CLEAR TAKE: asks first when the take holds events no export has written.
+    void clearTakeAsking();
 
     // The save dialog's last step: writes the take to the chosen file, made a
     // .mid file, and warns if that fails. An empty file means cancelled.
@@ -83,6 +87,9 @@ private:
     void showTranscribedExportOutcome (const BackgroundExport::Outcome& outcome);
     void showTranscriptionProgress();
     juce::AffineTransform designToWindow() const;
+    void clearTake();
+    void confirmExport (const juce::File& written, int events);
+    juce::String exportConfirmation() const;
 
     static constexpr auto transcribedExportText = "TRANSCRIBED .MID";
 
@@ -103,6 +110,10 @@ private:
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<BackgroundExport> transcription; // while one runs
+    std::function<void (bool written)> afterExport;
+    // Where the last export went, said while the take stays as it was written.
+    juce::String exportedTo;
+    int exportedEvents = -1;
     juce::TooltipWindow tooltips { this, 650 };
 
     // Lets the tests reach the controls as a user would see them.

@@ -107,6 +107,13 @@ public:
     // Whether any guitar has been captured for a transcribed export.
     bool hasCapturedTake() const;
 
+    // Whether the take holds events that no export has written since the take
+    // last changed, so clearing it or quitting would lose them; the editor
+    // tells it of each export written and each clear. Message thread.
+    bool takeNeedsExport() const;
+    void takeWasExported (int eventsWritten) { exportedTakeCount = eventsWritten; }
+    void takeWasCleared() { exportedTakeCount = 0; }
+
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
@@ -161,6 +168,10 @@ public:
     std::atomic<float> inputLevel { 0.0f };
 
 private:
+    // The take's event count when an export last wrote it; the take only
+    // grows between clears, so another count means it changed since.
+    int exportedTakeCount = 0;
+
     float rawValue (Parameter parameter) const;
 
     // The plain values the audio thread reads are our own copy of the

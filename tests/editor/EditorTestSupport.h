@@ -55,6 +55,20 @@ inline juce::AlertWindow* openAlertWindow()
     return nullptr;
 }
 
+// Clicks the open message box's button with the text; false if there is none.
+inline bool answerAlert (const juce::String& buttonText)
+{
+    if (auto* alert = openAlertWindow())
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == buttonText)
+            {
+                button->triggerClick();
+                pumpMessages();
+                return true;
+            }
+    return false;
+}
+
 inline void dismiss (juce::AlertWindow& alert)
 {
     alert.exitModalState (0);

@@ -99,6 +99,7 @@ TEST_F (EditorPolling, ExportIsOfferedOnlyWhileTheTakeHoldsEvents)
 
     inspect.clearButton().triggerClick();
     pumpMessages();
+    ASSERT_TRUE (answerAlert ("Clear Take")) << "CLEAR TAKE did not ask before clearing an unexported take";
     processBlock();
     ASSERT_EQ (processor->takeCount.load(), 0);
     tick();

@@ -35,6 +35,7 @@ struct QuillonEditorInspector
 
     juce::FileChooser* chooser() { return editor.chooser.get(); }
     bool isTranscribing() const { return editor.transcription != nullptr; }
+    juce::String exportConfirmation() const { return editor.exportConfirmation(); }
 
     QuillonEditor& editor;
 };

@@ -3,7 +3,12 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "MidiFileNotes.h"
+#include "QuitPrompt.h"
+#include "TakePrompt.h"
+#include "WindowPixels.h"
 #include "XTestInput.h"
+
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <memory>
@@ -17,7 +22,8 @@
 // device type back from a settings file; lists the audio device types that the
 // shared code offers; closes the application's window as a window manager
 // would; presses an editor's button or a key as a user would, through the X
-// server's test extension; and lists the notes of a MIDI file.
+// server's test extension; waits for a colour at a point of the editor, and
+// keeps a picture of the window; and lists the notes of a MIDI file.
 namespace
 {
 using fretlark::test::findWindow;
@@ -26,7 +32,10 @@ constexpr const char* usage =
     "usage: standalone_helper write-settings FILE CUTOFF | use-midi-input FILE | use-jack FILE DEVICE"
     " | read-cutoff FILE"
     " | read-device-type FILE | device-types | intern-atoms | close-window TITLE"
-    " | press TITLE BUTTON_TEXT | press-return TITLE | read-notes FILE";
+    " | press TITLE BUTTON_TEXT | press-return TITLE | read-notes FILE"
+    " | wait-for-colour TITLE X Y RRGGBB SECONDS | screenshot TITLE FILE.png SCALE"
+    " | answer-prompt clear|quit BUTTON_TEXT | press-escape TITLE | wait-for-window TITLE"
+    " | wait-until-gone TITLE SECONDS";
 
 int writeSettings (const juce::File& file, QuillonProcessor::Parameter parameter, float value)
 {
@@ -93,7 +102,8 @@ int readCutoff (const juce::File& file)
 
     QuillonProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    std::cout << processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::cutoff))->load() << std::endl;
+    std::cout << processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::cutoff))->load()
+              << std::endl;
     return 0;
 }
 
@@ -107,8 +117,9 @@ int internAtoms()
     if (display == nullptr)
         return 1;
 
-    const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                          "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" };
+    const char* names[]{ "WM_PROTOCOLS",        "WM_TAKE_FOCUS",   "WM_DELETE_WINDOW",
+                         "_NET_WM_PING",        "WM_CHANGE_STATE", "WM_STATE",
+                         "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",   "_NET_WM_STATE_HIDDEN" };
     for (const auto* name : names)
         XInternAtom (display, name, False);
 
@@ -135,12 +146,12 @@ int closeWindow (const juce::String& title)
         return 1;
     }
 
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     XGetWindowAttributes (display, window, &attributes);
     std::cout << "window \"" << title << "\" " << attributes.width << " x " << attributes.height
               << (attributes.map_state == IsViewable ? ", shown" : ", not shown") << std::endl;
 
-    XEvent event {};
+    XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
@@ -157,7 +168,7 @@ int closeWindow (const juce::String& title)
 // to ten seconds; window is 0 when there is none.
 struct ShownWindow
 {
-    std::unique_ptr<Display, decltype (&XCloseDisplay)> display { nullptr, &XCloseDisplay };
+    std::unique_ptr<Display, decltype (&XCloseDisplay)> display{ nullptr, &XCloseDisplay };
     Window window = 0;
 };
 
@@ -202,7 +213,7 @@ int press (const juce::String& title, const juce::String& text)
         return 1;
     }
 
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     XGetWindowAttributes (shown.display.get(), shown.window, &attributes);
     const auto titleBar = attributes.height - editor->getHeight();
     const auto centre = editor->getLocalArea (button, button->getLocalBounds()).getCentre();
@@ -210,6 +221,60 @@ int press (const juce::String& title, const juce::String& text)
     std::cout << "pressed \"" << text << "\" at " << centre.x << ", " << centre.y + titleBar << " of \"" << title
               << "\"" << std::endl;
     return 0;
+}
+
+// Clicks a button of the clear or quit prompt, where a prompt made here the
+// same way has it.
+int answerPrompt (const juce::String& which, const juce::String& text)
+{
+    auto prompt = which == "quit" ? fretlark::standalone::makeQuitPrompt() : fretlark::makeClearTakePrompt();
+    const auto shown = openShownWindow (prompt->getName());
+    if (shown.window == 0)
+        return 1;
+
+    auto* button = buttonWithText (*prompt, text);
+    if (button == nullptr)
+    {
+        std::cerr << "the " << which << " prompt has no button \"" << text << "\"" << std::endl;
+        return 1;
+    }
+    const auto centre = prompt->getLocalArea (button, button->getLocalBounds()).getCentre();
+    fretlark::test::clickInWindow (shown.display.get(), shown.window, centre.x, centre.y);
+    std::cout << "answered \"" << text << "\" to \"" << prompt->getName() << "\"" << std::endl;
+    return 0;
+}
+
+int pressEscape (const juce::String& title)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+    fretlark::test::pressKeyOver (shown.display.get(), shown.window, XK_Escape);
+    return 0;
+}
+
+// Waits for the window with the title to be gone or hidden.
+int waitUntilGone (const juce::String& title, double seconds)
+{
+    std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+    if (display == nullptr)
+        return 1;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    for (;;)
+    {
+        const auto window = findWindow (display.get(), DefaultRootWindow (display.get()), title.toStdString());
+        XWindowAttributes attributes{};
+        if (window == 0 || XGetWindowAttributes (display.get(), window, &attributes) == 0
+            || attributes.map_state != IsViewable)
+            return 0;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            std::cerr << "the window \"" << title << "\" was still shown after " << seconds << " s" << std::endl;
+            return 1;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
 }
 
 int pressReturn (const juce::String& title)
@@ -222,6 +287,45 @@ int pressReturn (const juce::String& title)
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
     fretlark::test::pressReturnOver (shown.display.get(), shown.window);
     return 0;
+}
+
+// Waits for the editor to show the colour at the design point; says which
+// colour it showed instead when the time is up.
+int waitForColour (const juce::String& title, juce::Point<int> designPoint, const juce::String& wanted, double seconds)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+
+    const auto colour = juce::Colour::fromString ("ff" + wanted);
+    const auto point = fretlark::test::editorPointInWindow (shown.display.get(), shown.window, designPoint);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    auto seen = fretlark::test::colourAt (shown.display.get(), shown.window, point);
+    while (seen != colour && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        seen = fretlark::test::colourAt (shown.display.get(), shown.window, point);
+    }
+    if (seen != colour)
+    {
+        std::cerr << "the editor of \"" << title << "\" shows #" << seen.toDisplayString (false) << " at "
+                  << designPoint.x << ", " << designPoint.y << ", not #" << wanted << ", after " << seconds << " s"
+                  << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int screenshot (const juce::String& title, const juce::File& file, float scale)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+
+    const auto image = fretlark::test::screenOverWindow (shown.display.get(), shown.window, scale);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return image.isValid() && stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream) ? 0 : 1;
 }
 
 // One line per note-on: its number and its time in seconds.
@@ -260,6 +364,22 @@ int main (int argc, char** argv)
         return pressReturn (arguments[1]);
     if (arguments.size() == 2 && arguments[0] == "read-notes")
         return readNotes (juce::File (arguments[1]));
+
+    if (arguments.size() == 6 && arguments[0] == "wait-for-colour")
+        return waitForColour (arguments[1],
+                              { arguments[2].getIntValue(), arguments[3].getIntValue() },
+                              arguments[4],
+                              arguments[5].getDoubleValue());
+    if (arguments.size() == 3 && arguments[0] == "answer-prompt")
+        return answerPrompt (arguments[1], arguments[2]);
+    if (arguments.size() == 2 && arguments[0] == "wait-for-window")
+        return openShownWindow (arguments[1]).window != 0 ? 0 : 1;
+    if (arguments.size() == 2 && arguments[0] == "press-escape")
+        return pressEscape (arguments[1]);
+    if (arguments.size() == 3 && arguments[0] == "wait-until-gone")
+        return waitUntilGone (arguments[1], arguments[2].getDoubleValue());
+    if (arguments.size() == 4 && arguments[0] == "screenshot")
+        return screenshot (arguments[1], juce::File (arguments[2]), arguments[3].getFloatValue());
 
     std::cerr << usage << std::endl;
     return 2;

@@ -76,7 +76,9 @@ void clickInWindow (Display* display, Window window, int x, int y)
     clickOnScreen (display, rootX, rootY);
 }
 
-void pressReturnOver (Display* display, Window window)
+void pressReturnOver (Display* display, Window window) { pressKeyOver (display, window, XK_Return); }
+
+void pressKeyOver (Display* display, Window window, unsigned long keysym)
 {
     XWindowAttributes attributes {};
     XGetWindowAttributes (display, window, &attributes);
@@ -84,7 +86,7 @@ void pressReturnOver (Display* display, Window window)
     Window child = 0;
     XTranslateCoordinates (display, window, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
     XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-    const auto key = XKeysymToKeycode (display, XK_Return);
+    const auto key = XKeysymToKeycode (display, (KeySym) keysym);
     XTestFakeKeyEvent (display, key, True, 50);
     XTestFakeKeyEvent (display, key, False, 50);
     XFlush (display);

@@ -30,4 +30,5 @@ void clickInWindow (Display* display, Window window, int x, int y);
 // Presses Return with the pointer over the window's centre: without a window
 // manager the keyboard goes to the window under the pointer.
 void pressReturnOver (Display* display, Window window);
+void pressKeyOver (Display* display, Window window, unsigned long keysym);
 } // namespace fretlark::test
