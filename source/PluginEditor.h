@@ -82,6 +82,7 @@ private:
                            void (QuillonEditor::*finish) (const juce::File&));
     void showTranscribedExportOutcome (const BackgroundExport::Outcome& outcome);
     void showTranscriptionProgress();
+    void showSoundInForce();
     juce::AffineTransform designToWindow() const;
 
     static constexpr auto transcribedExportText = "TRANSCRIBED .MID";
