@@ -90,18 +90,21 @@ click()
     xdotool mousemove "$1" "$2" click 1
 }
 
+save_dialog_shown() { xdotool search --onlyvisible --name '^Save State$' > /dev/null; }
+
 # Opens jalv's File menu and its Save item. The menu's window has no title to
 # wait for, so a try that missed is closed with Escape and made again until
-# the Save dialog is there.
+# the Save dialog is there; on a loaded machine the dialog may take seconds.
 open_save_dialog()
 {
     local tick
+    save_dialog_shown && return 0
     xdotool key Escape
     click $((x0 + 20)) $((y0 - 12))
     sleep 0.5
     click $((x0 + 40)) $((y0 + 12))
-    for tick in $(seq 20); do
-        xdotool search --onlyvisible --name '^Save State$' > /dev/null && return 0
+    for tick in $(seq 50); do
+        save_dialog_shown && return 0
         sleep 0.1
     done
     return 1
@@ -114,7 +117,7 @@ save_state()
     local try
     for try in 1 2 3 4 5; do
         open_save_dialog && break
-        ((try < 5)) || fail "jalv's Save dialog did not open in five tries" "$log"
+        ((try < 5)) || fail "jalv's Save dialog did not open in five tries" "$log" <(xwininfo -root -tree 2>&1)
     done
     xdotool type --delay 20 "$folder"
     xdotool key Return
