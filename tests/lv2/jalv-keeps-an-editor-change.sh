@@ -48,15 +48,18 @@ start_own_jack fretlark-jalv "$work/jackd.log" || exit 1
 openbox > "$work/openbox.log" 2>&1 &
 openbox_pid=$!
 
-# Tries a command until it succeeds, for up to ten seconds.
-within_ten_seconds()
+# Tries a command until it succeeds, for up to the seconds given.
+within_seconds()
 {
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + $1))
+    shift
     until "$@"; do
         ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
 }
+
+within_ten_seconds() { within_seconds 10 "$@"; }
 
 # The screen position of the editor's top-left corner: the window of the
 # editor's size that jalv embeds it in.
@@ -92,22 +95,26 @@ click()
 
 save_dialog_shown() { xdotool search --onlyvisible --name '^Save State$' > /dev/null; }
 
-# Opens jalv's File menu and its Save item. The menu's window has no title to
-# wait for, so a try that missed is closed with Escape and made again until
-# the Save dialog is there; on a loaded machine the dialog may take seconds.
+# Asks jalv for its Save dialog: with Ctrl+S to its window, and if that did
+# not bring the dialog, through its File menu. The menu's window has no title
+# to wait for, so its Save item is clicked after a pause that grows with each
+# try; a try that missed is closed with Escape. On a loaded machine the dialog
+# may take seconds to come.
 open_save_dialog()
 {
-    local tick
+    local pause="$1" window
     save_dialog_shown && return 0
     xdotool key Escape
+    window="$(xdotool search --onlyvisible --name '^Fretlark$' 2> /dev/null | head -n 1)"
+    if [[ -n "$window" ]]; then
+        xdotool windowactivate --sync "$window" 2> /dev/null || true
+        xdotool key ctrl+s
+        within_seconds 2 save_dialog_shown && return 0
+    fi
     click $((x0 + 20)) $((y0 - 12))
-    sleep 0.5
+    sleep "$pause"
     click $((x0 + 40)) $((y0 + 12))
-    for tick in $(seq 50); do
-        save_dialog_shown && return 0
-        sleep 0.1
-    done
-    return 1
+    within_seconds 5 save_dialog_shown
 }
 
 # Saves jalv's state into a folder through its File menu's Save dialog.
@@ -116,7 +123,7 @@ save_state()
     local folder="$1" log="$2"
     local try
     for try in 1 2 3 4 5; do
-        open_save_dialog && break
+        open_save_dialog "0.$((try * 2 - 1))" && break
         ((try < 5)) || fail "jalv's Save dialog did not open in five tries" "$log" <(xwininfo -root -tree 2>&1)
     done
     xdotool type --delay 20 "$folder"
