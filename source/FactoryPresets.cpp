@@ -1,6 +1,10 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -38,26 +42,59 @@ constexpr Preset presets[] = {
 };
 } // namespace
 
+namespace
+{
+// A value that went through a host's port or a saved state as text may come
+// back a rounding away from the sound's own (in 0..1 of its range).
+constexpr float soundTolerance = 1.0e-5f;
+
+// The parameters a sound sets, with its value for each in plain units.
+std::array<std::pair<QuillonProcessor::Parameter, float>, 14> soundValues (const Preset& sound)
+{
+    return { { { QuillonProcessor::shape, (float) sound.shape },
+               { QuillonProcessor::interval, (float) sound.interval },
+               { QuillonProcessor::transpose, (float) sound.transpose },
+               { QuillonProcessor::cutoff, sound.cutoff },
+               { QuillonProcessor::resonance, sound.resonance },
+               { QuillonProcessor::filterEnv, sound.filterEnv },
+               { QuillonProcessor::blend, sound.blend },
+               { QuillonProcessor::detune, sound.detune },
+               { QuillonProcessor::attack, sound.attack },
+               { QuillonProcessor::release, sound.release },
+               { QuillonProcessor::drive, sound.drive },
+               { QuillonProcessor::glide, sound.glide },
+               { QuillonProcessor::mix, sound.mix },
+               { QuillonProcessor::arp, sound.arp ? 1.0f : 0.0f } } };
+}
+} // namespace
+
 void QuillonProcessor::preset (int index)
 {
     const auto& sound = presets[(size_t) juce::jlimit (0, (int) std::size (presets) - 1, index)];
 
-    set (shape, (float) sound.shape);
-    set (interval, (float) sound.interval);
-    set (transpose, (float) sound.transpose);
-    set (cutoff, sound.cutoff);
-    set (resonance, sound.resonance);
-    set (filterEnv, sound.filterEnv);
-    set (blend, sound.blend);
-    set (detune, sound.detune);
-    set (attack, sound.attack);
-    set (release, sound.release);
-    set (drive, sound.drive);
-    set (glide, sound.glide);
-    set (mix, sound.mix);
-    set (arp, sound.arp ? 1.0f : 0.0f);
+    for (const auto& [parameter, value] : soundValues (sound))
+        set (parameter, value);
 
     // A held note belongs to the old sound; the next block releases it cleanly.
     set (hold, 0.0f);
     resetRequest.store (true, std::memory_order_release);
+}
+
+int QuillonProcessor::soundInForce() const
+{
+    const auto isInForce = [this] (const std::pair<Parameter, float>& entry)
+    {
+        const auto* parameter = rangedParameters[(size_t) entry.first];
+        return std::abs (parameter->getValue() - parameter->convertTo0to1 (entry.second)) <= soundTolerance;
+    };
+
+    for (size_t index = 0; index < std::size (presets); ++index)
+    {
+        const auto values = soundValues (presets[index]);
+
+        if (std::all_of (values.begin(), values.end(), isInForce))
+            return (int) index;
+    }
+
+    return -1;
 }

@@ -117,6 +117,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
             processor.preset (presetBox.getSelectedId() - 1);
     };
     addAndMakeVisible (presetBox);
+    showSoundInForce();
 
     // Items first, so each box shows its parameter's choice as soon as it is attached.
     struct BoxBinding
@@ -318,6 +319,16 @@ void QuillonEditor::resized()
             child->setTransform (scale);
 }
 
+// Whoever set the values (the chooser, the host, a state), the chooser names
+// the sound they make, and shows its prompt once any of them changes.
+void QuillonEditor::showSoundInForce()
+{
+    const auto id = processor.soundInForce() + 1;
+
+    if (presetBox.getSelectedId() != id)
+        presetBox.setSelectedId (id, juce::dontSendNotification);
+}
+
 void QuillonEditor::timerCallback()
 {
     for (size_t k = 0; k < learnButtons.size(); ++k)
@@ -328,6 +339,7 @@ void QuillonEditor::timerCallback()
     exportButton.setEnabled (takeRecorded);
     transcribedExportButton.setEnabled (takeRecorded || processor.hasCapturedTake() || transcription != nullptr);
     showTranscriptionProgress();
+    showSoundInForce();
 
     pad.repaint();
     repaint();

@@ -86,6 +86,7 @@ private:
                            void (QuillonEditor::*finish) (const juce::File&));
     void showTranscribedExportOutcome (const BackgroundExport::Outcome& outcome);
     void showTranscriptionProgress();
+    void showSoundInForce();
     juce::AffineTransform designToWindow() const;
     void clearTake();
     void confirmExport (const juce::File& written, int events);

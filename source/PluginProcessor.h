@@ -88,6 +88,8 @@ public:
 
     // Applies factory sound 0..4 (limited to that range).
     void preset (int index);
+    // The factory sound whose values are all in force, or -1 for none.
+    int soundInForce() const;
 
     // Writes the take as a Standard MIDI File; false with a reason on failure.
     bool exportMidi (const juce::File& file, juce::String& error) const;

@@ -175,7 +175,7 @@ TEST_F (EditorControls, ClickingAToggleFlipsItsSwitchAndASwitchFlippedElsewhereS
     }
 }
 
-TEST_F (EditorControls, ChoosingASoundAppliesThatFactorySoundAndKeepsItsName)
+TEST_F (EditorControls, ChoosingASoundAppliesThatFactorySoundAndShowsItsName)
 {
     auto& box = inspect.presetBox();
     EXPECT_EQ (box.getSelectedId(), 0);
@@ -193,10 +193,78 @@ TEST_F (EditorControls, ChoosingASoundAppliesThatFactorySoundAndKeepsItsName)
             << P::id (parameter) << " is not as the Midnight Arpeggio sound sets it";
     }
     EXPECT_TRUE (processor->resetRequest.load());
+    EXPECT_EQ (box.getText(), "Midnight Arpeggio") << "the chooser does not show the chosen sound";
+}
 
-    setPlain (P::cutoff, 5000.0f);
-    pumpMessages();
-    EXPECT_EQ (box.getText(), "Midnight Arpeggio") << "the chooser forgot the chosen sound";
+// What the chooser shows: an item's name, or its prompt when none is selected.
+juce::String shownText (juce::ComboBox& box)
+{
+    return box.getSelectedId() > 0 ? box.getText() : box.getTextWhenNothingSelected();
+}
+
+struct SoundLoading
+{
+    const char* way;
+    std::function<void (P& processor, QuillonEditorInspector& inspect, int sound)> load;
+};
+
+// Each way a factory sound's values come to be in force.
+const SoundLoading soundLoadings[] = {
+    { "chosen in the chooser",
+      [] (P&, QuillonEditorInspector& inspect, int sound)
+      { inspect.presetBox().setSelectedId (sound + 1, juce::sendNotificationSync); } },
+    { "set by a host one parameter at a time, in plain units",
+      [] (P& processor, QuillonEditorInspector&, int sound)
+      {
+          P reference;
+          reference.preset (sound);
+          for (int index = 0; index < P::parameterCount; ++index)
+          {
+              const auto parameter = static_cast<P::Parameter> (index);
+              auto& ranged = parameterOf (processor, parameter);
+              ranged.setValueNotifyingHost (ranged.convertTo0to1 (plainValueOf (reference, parameter)));
+          }
+      } },
+    { "loaded from a saved state",
+      [] (P& processor, QuillonEditorInspector&, int sound)
+      {
+          P reference;
+          reference.preset (sound);
+          juce::MemoryBlock state;
+          reference.getStateInformation (state);
+          processor.setStateInformation (state.getData(), (int) state.getSize());
+      } },
+};
+
+TEST_F (EditorControls, TheChooserShowsTheFactorySoundInForceHoweverItCameAndItsPromptOnceAValueDiffers)
+{
+    auto& box = inspect.presetBox();
+    EXPECT_EQ (shownText (box), "CHOOSE A SYNTH SOUND") << "with the default values";
+
+    for (const auto& loading : soundLoadings)
+    {
+        for (int sound = 0; sound < QuillonEditor::soundNames().size(); ++sound)
+        {
+            loading.load (*processor, inspect, sound);
+            pumpMessages();
+            editor->timerCallback();
+            EXPECT_EQ (shownText (box), QuillonEditor::soundNames()[sound]) << "sound " << sound << " " << loading.way;
+
+            // No sound has the filter this far open.
+            setPlain (P::cutoff, 5000.0f);
+            editor->timerCallback();
+            EXPECT_EQ (shownText (box), "CHOOSE A SYNTH SOUND")
+                << "sound " << sound << " " << loading.way << ", then the filter changed";
+        }
+    }
+}
+
+TEST_F (EditorControls, AnEditorOpenedOnAFactorySoundShowsItAtOnce)
+{
+    processor->preset (3);
+    editor.reset();
+    editor = std::make_unique<QuillonEditor> (*processor);
+    EXPECT_EQ (shownText (QuillonEditorInspector (*editor).presetBox()), "Synth Brass Picking");
 }
 
 TEST_F (EditorControls, PanicAndClearPostTheirRequests)

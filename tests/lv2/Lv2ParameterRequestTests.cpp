@@ -1,6 +1,7 @@
 // The built LV2 plug-in driven directly through its LV2 entry points, as a host
-// does it: it tells the host every parameter value in its first block, and it
-// answers a host's patch:Get, for one parameter or for all, with patch:Set.
+// does it: it sends no value unasked (its parameters are control ports, which
+// hosts read), and it answers a host's patch:Get, for one parameter or for
+// all, with patch:Set.
 #include "Lv2PluginRig.h"
 
 namespace
@@ -9,16 +10,18 @@ using namespace fretlark::test::lv2;
 
 using Lv2ParameterRequests = Lv2PluginRig;
 
-TEST_F (Lv2ParameterRequests, FirstBlockTellsTheHostEveryValueAndLaterBlocksOnlyChanges)
+TEST_F (Lv2ParameterRequests, SendsNoValueUnaskedAndAnswersARequestWithTheDefaults)
 {
     startInput();
-    const auto first = runBlock();
-    EXPECT_EQ ((int) first.size(), parameterCount) << "values sent in the first block";
-    EXPECT_FLOAT_EQ (sentValue (first, "cutoff"), 1200.0f);
-    EXPECT_FLOAT_EQ (sentValue (first, "output"), -6.0f);
-    EXPECT_FLOAT_EQ (sentValue (first, "ccX"), -1.0f);
+    EXPECT_TRUE (runBlock().empty()) << "the first block sent values unasked";
+    EXPECT_TRUE (runBlock().empty()) << "a block without requests sent values";
 
-    EXPECT_TRUE (runBlock().empty()) << "a block without changes or requests sends no values";
+    sendGet();
+    const auto answer = runBlock();
+    EXPECT_EQ ((int) answer.size(), parameterCount) << "values sent for a request for all";
+    EXPECT_FLOAT_EQ (sentValue (answer, "cutoff"), 1200.0f);
+    EXPECT_FLOAT_EQ (sentValue (answer, "output"), -6.0f);
+    EXPECT_FLOAT_EQ (sentValue (answer, "ccX"), -1.0f);
 }
 
 TEST_F (Lv2ParameterRequests, AnswersARequestForOneParameterWithItsCurrentValue)

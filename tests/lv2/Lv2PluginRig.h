@@ -8,6 +8,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
@@ -164,6 +165,13 @@ protected:
             lv2_atom_forge_urid (&forge, parameter (id));
         }
         lv2_atom_forge_pop (&forge, &frame);
+    }
+
+    void sendMidi (std::array<uint8_t, 3> bytes)
+    {
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_atom (&forge, (uint32_t) bytes.size(), urid (LV2_MIDI__MidiEvent));
+        lv2_atom_forge_write (&forge, bytes.data(), (uint32_t) bytes.size());
     }
 
     // Runs one block with the messages forged since startInput and returns
