@@ -27,6 +27,12 @@ constexpr std::array<Parameter, 6> stepperParameters {
     QuillonProcessor::transpose, QuillonProcessor::bendRange, QuillonProcessor::tempo
 };
 
+float plainValue (const QuillonProcessor& processor, Parameter parameter)
+{
+    return processor.parameters.getRawParameterValue (QuillonProcessor::id (parameter))
+        ->load (std::memory_order_acquire);
+}
+
 constexpr std::array<const char*, 4> learnTexts { "LEARN X", "LEARN Y", "LEARN HOLD", "LEARN PANIC" };
 
 const char* const routingHelp =
@@ -318,11 +324,27 @@ void QuillonEditor::resized()
             child->setTransform (scale);
 }
 
+juce::String QuillonEditor::otherInputPointer() const
+{
+    const auto guitarChannel = otherInput.channelToPointAt();
+    if (guitarChannel < 0 || plainValue (processor, Parameter::source) > 0.5f)
+        return {};
+
+    const char* const sides[] = { "LEFT", "RIGHT" };
+    return juce::String ("THE TRACKED ") + sides[1 - guitarChannel] + " INPUT IS SILENT, THE " + sides[guitarChannel]
+           + " IS NOT / IN \"" + trackingPanelTitle + "\", CHOOSE \"" + inputBox.getItemText (guitarChannel) + "\"";
+}
+
 void QuillonEditor::timerCallback()
 {
     for (size_t k = 0; k < learnButtons.size(); ++k)
         learnButtons[k].setToggleState (processor.learnTarget.load (std::memory_order_acquire) == (int) k,
                                         juce::dontSendNotification);
+
+    otherInput.tick ((int) plainValue (processor, Parameter::inputChannel),
+                     processor.inputLevel.load (std::memory_order_acquire),
+                     processor.otherInputLevel.load (std::memory_order_acquire),
+                     processor.controls().gateLevel);
 
     const bool takeRecorded = processor.takeCount.load (std::memory_order_acquire) > 0;
     exportButton.setEnabled (takeRecorded);

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BackgroundExport.h"
+#include "OtherInputWatch.h"
 #include "PluginProcessor.h"
 #include "QuillonPad.h"
 
@@ -59,6 +60,14 @@ public:
     static constexpr int designWidth = 1100;
     static constexpr int designHeight = 760;
 
+    // The title of the panel that holds the input chooser.
+    static constexpr auto trackingPanelTitle = "01 / TRACK YOUR GUITAR";
+
+    // While the tracked channel of a stereo input has been silent for a few
+    // seconds and the other one carries the guitar: what to choose instead,
+    // and where. Empty otherwise.
+    juce::String otherInputPointer() const;
+
 private:
     struct Control
     {
@@ -111,6 +120,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<BackgroundExport> transcription; // while one runs
     std::function<void (bool written)> afterExport;
+    OtherInputWatch otherInput;
     // Where the last export went, said while the take stays as it was written.
     juce::String exportedTo;
     int exportedEvents = -1;
