@@ -187,6 +187,21 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     setResizeLimits (designWidth * 4 / 5, designHeight * 4 / 5, designWidth * 7 / 5, designHeight * 7 / 5);
     setSize (designWidth, designHeight);
     startTimerHz (25);
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        keepProportions();
+}
+
+void QuillonEditor::keepProportions()
+{
+    const auto& limits = *getConstrainer();
+    proportionalSizing.setSizeLimits (
+        limits.getMinimumWidth(), limits.getMinimumHeight(), limits.getMaximumWidth(), limits.getMaximumHeight());
+    proportionalSizing.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setConstrainer (&proportionalSizing);
+    proportional = true;
+    resized();
+    repaint();
 }
 
 QuillonEditor::~QuillonEditor()
@@ -269,8 +284,15 @@ void QuillonEditor::showRoutingHelp()
 
 juce::AffineTransform QuillonEditor::designToWindow() const
 {
-    return juce::AffineTransform::scale ((float) getWidth() / (float) designWidth,
-                                         (float) getHeight() / (float) designHeight);
+    const auto sx = (float) getWidth() / (float) designWidth;
+    const auto sy = (float) getHeight() / (float) designHeight;
+    if (! proportional)
+        return juce::AffineTransform::scale (sx, sy);
+
+    const auto scale = juce::jmin (sx, sy);
+    return juce::AffineTransform::scale (scale).translated (((float) getWidth() - scale * (float) designWidth) / 2.0f,
+                                                            ((float) getHeight() - scale * (float) designHeight)
+                                                                / 2.0f);
 }
 
 void QuillonEditor::resized()
