@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "OtherInput.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +39,16 @@ float QuillonProcessor::selectedInput (float left, float right) const
     }
 }
 
+float QuillonProcessor::otherInputPeak (const juce::AudioBuffer<float>& buffer, int numInputs, float gain) const
+{
+    const auto other = fretlark::untrackedChannel ((int) rawValue (inputChannel));
+    if (other < 0 || other >= numInputs)
+        return 0.0f;
+
+    const auto peak = buffer.getMagnitude (other, 0, buffer.getNumSamples()) * gain;
+    return std::isfinite (peak) ? peak : 0.0f;
+}
+
 void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -68,6 +80,8 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     auto nextMessage = midi.cbegin();
     const auto lastMessage = midi.cend();
     float inputPeak = 0.0f;
+    // Read before the sample loop writes the output over the input.
+    const auto otherPeak = otherInputPeak (buffer, numInputs, s.inputGain);
 
     // The configuration check and MIDI output off change nothing while the
     // snapshot stays as it was checked, so they run at the first sample and
@@ -157,6 +171,8 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     inputLevel.store (juce::jmax (inputPeak, inputLevel.load (std::memory_order_acquire) * 0.85f),
                       std::memory_order_release);
+    otherInputLevel.store (juce::jmax (otherPeak, otherInputLevel.load (std::memory_order_acquire) * 0.85f),
+                           std::memory_order_release);
 
     endMidiBlock (midi);
 }

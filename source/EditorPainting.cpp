@@ -33,7 +33,7 @@ const juce::Rectangle<float> panels[] = {
 };
 
 constexpr Caption sectionTitles[] = {
-    { "01 / TRACK YOUR GUITAR", 42, 140, 280 },
+    { QuillonEditor::trackingPanelTitle, 42, 140, 280 },
     { "02 / MORPH THE SYNTH", 368, 140, 280 },
     { "03 / MIDI OUTPUT + TAKE", 784, 140, 280 },
     { "04 / VOICE DESIGN", 42, 454, 280 },
@@ -78,7 +78,7 @@ void QuillonEditor::paint (juce::Graphics& g)
     for (int i = 4; i < 15; ++i)
         g.drawText (controls[(size_t) i].label, 93 * i - 336, 522, 92, 20, juce::Justification::centred, true);
 
-    const auto status = EditorStatus::read (processor);
+    const auto status = EditorStatus::read (processor, otherInputPointer());
 
     g.setColour (palette::panel);
     g.fillRoundedRectangle (24.0f, 88.0f, 1052.0f, 30.0f, 5.0f);

@@ -57,7 +57,7 @@ juce::String describeTrouble (fretlark::AudioDeviceTrouble trouble)
 }
 } // namespace
 
-EditorStatus EditorStatus::read (const QuillonProcessor& processor)
+EditorStatus EditorStatus::read (const QuillonProcessor& processor, const juce::String& pointer)
 {
     constexpr auto acquire = std::memory_order_acquire;
     const auto& engine = processor.engine;
@@ -78,6 +78,8 @@ EditorStatus EditorStatus::read (const QuillonProcessor& processor)
 
     status.statusNotice = describeTrouble (fretlark::currentAudioDeviceTrouble());
     status.noticeIsTrouble = status.statusNotice.isNotEmpty();
+    if (! status.noticeIsTrouble)
+        status.statusNotice = pointer;
 
     const auto learnTarget = processor.learnTarget.load (acquire);
     const auto source = processor.parameters.getRawParameterValue (QuillonProcessor::id (QuillonProcessor::source))->load (acquire);

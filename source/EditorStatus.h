@@ -8,7 +8,8 @@ class QuillonProcessor;
 // processor's published values in one go. The editor paints exactly this.
 struct EditorStatus
 {
-    static EditorStatus read (const QuillonProcessor& processor);
+    // A pointer, when given, is shown as the notice while no trouble is.
+    static EditorStatus read (const QuillonProcessor& processor, const juce::String& pointer = {});
 
     juce::String noteLine;
     juce::String confidenceLine;

@@ -27,6 +27,12 @@ constexpr std::array<Parameter, 6> stepperParameters {
     QuillonProcessor::transpose, QuillonProcessor::bendRange, QuillonProcessor::tempo
 };
 
+float plainValue (const QuillonProcessor& processor, Parameter parameter)
+{
+    return processor.parameters.getRawParameterValue (QuillonProcessor::id (parameter))
+        ->load (std::memory_order_acquire);
+}
+
 constexpr std::array<const char*, 4> learnTexts { "LEARN X", "LEARN Y", "LEARN HOLD", "LEARN PANIC" };
 
 const char* const routingHelp =
@@ -182,6 +188,21 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     setResizeLimits (designWidth * 4 / 5, designHeight * 4 / 5, designWidth * 7 / 5, designHeight * 7 / 5);
     setSize (designWidth, designHeight);
     startTimerHz (25);
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        keepProportions();
+}
+
+void QuillonEditor::keepProportions()
+{
+    const auto& limits = *getConstrainer();
+    proportionalSizing.setSizeLimits (
+        limits.getMinimumWidth(), limits.getMinimumHeight(), limits.getMaximumWidth(), limits.getMaximumHeight());
+    proportionalSizing.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setConstrainer (&proportionalSizing);
+    proportional = true;
+    resized();
+    repaint();
 }
 
 QuillonEditor::~QuillonEditor()
@@ -264,8 +285,15 @@ void QuillonEditor::showRoutingHelp()
 
 juce::AffineTransform QuillonEditor::designToWindow() const
 {
-    return juce::AffineTransform::scale ((float) getWidth() / (float) designWidth,
-                                         (float) getHeight() / (float) designHeight);
+    const auto sx = (float) getWidth() / (float) designWidth;
+    const auto sy = (float) getHeight() / (float) designHeight;
+    if (! proportional)
+        return juce::AffineTransform::scale (sx, sy);
+
+    const auto scale = juce::jmin (sx, sy);
+    return juce::AffineTransform::scale (scale).translated (((float) getWidth() - scale * (float) designWidth) / 2.0f,
+                                                            ((float) getHeight() - scale * (float) designHeight)
+                                                                / 2.0f);
 }
 
 void QuillonEditor::resized()
@@ -329,11 +357,27 @@ void QuillonEditor::showSoundInForce()
         presetBox.setSelectedId (id, juce::dontSendNotification);
 }
 
+juce::String QuillonEditor::otherInputPointer() const
+{
+    const auto guitarChannel = otherInput.channelToPointAt();
+    if (guitarChannel < 0 || plainValue (processor, Parameter::source) > 0.5f)
+        return {};
+
+    const char* const sides[] = { "LEFT", "RIGHT" };
+    return juce::String ("THE TRACKED ") + sides[1 - guitarChannel] + " INPUT IS SILENT, THE " + sides[guitarChannel]
+           + " IS NOT / IN \"" + trackingPanelTitle + "\", CHOOSE \"" + inputBox.getItemText (guitarChannel) + "\"";
+}
+
 void QuillonEditor::timerCallback()
 {
     for (size_t k = 0; k < learnButtons.size(); ++k)
         learnButtons[k].setToggleState (processor.learnTarget.load (std::memory_order_acquire) == (int) k,
                                         juce::dontSendNotification);
+
+    otherInput.tick ((int) plainValue (processor, Parameter::inputChannel),
+                     processor.inputLevel.load (std::memory_order_acquire),
+                     processor.otherInputLevel.load (std::memory_order_acquire),
+                     processor.controls().gateLevel);
 
     const bool takeRecorded = processor.takeCount.load (std::memory_order_acquire) > 0;
     exportButton.setEnabled (takeRecorded);

@@ -4,7 +4,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BackgroundExport.h"
+#include "OtherInputWatch.h"
 #include "PluginProcessor.h"
+#include "ProportionalSizing.h"
 #include "QuillonPad.h"
 
 #include <array>
@@ -59,6 +61,31 @@ public:
     static constexpr int designWidth = 1100;
     static constexpr int designHeight = 760;
 
+    // In the standalone's window, which the editor fills: the canvas keeps
+    // its proportions, scaled to fit and centred on the background, and the
+    // corner resizer keeps them too. A plug-in's editor stretches with its
+    // host's window instead. The standalone's editor does this from the start.
+    void keepProportions();
+    bool keepsProportions() const { return proportional; }
+
+    // While the standalone's window lays out its content, the editor takes
+    // the size it is given: the window's size was decided before, by its
+    // constrainer or by the window manager.
+    void followWindow (bool following) { proportionalSizing.followingWindow = following; }
+
+    // The canvas's place in the editor: its design units scaled to the
+    // editor's size, in each direction on its own or, keeping proportions,
+    // alike and centred.
+    juce::AffineTransform designToWindow() const;
+
+    // The title of the panel that holds the input chooser.
+    static constexpr auto trackingPanelTitle = "01 / TRACK YOUR GUITAR";
+
+    // While the tracked channel of a stereo input has been silent for a few
+    // seconds and the other one carries the guitar: what to choose instead,
+    // and where. Empty otherwise.
+    juce::String otherInputPointer() const;
+
 private:
     struct Control
     {
@@ -87,7 +114,6 @@ private:
     void showTranscribedExportOutcome (const BackgroundExport::Outcome& outcome);
     void showTranscriptionProgress();
     void showSoundInForce();
-    juce::AffineTransform designToWindow() const;
     void clearTake();
     void confirmExport (const juce::File& written, int events);
     juce::String exportConfirmation() const;
@@ -112,6 +138,9 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<BackgroundExport> transcription; // while one runs
     std::function<void (bool written)> afterExport;
+    OtherInputWatch otherInput;
+    ProportionalSizing proportionalSizing;
+    bool proportional = false;
     // Where the last export went, said while the take stays as it was written.
     juce::String exportedTo;
     int exportedEvents = -1;

@@ -132,6 +132,9 @@ public:
 
     // The guitar sample that the tracker follows, by the inputChannel choice.
     float selectedInput (float left, float right) const;
+    // The block's peak, after the input gain, of the channel the choice
+    // leaves out; 0 when it leaves none out.
+    float otherInputPeak (const juce::AudioBuffer<float>& buffer, int numInputs, float gain) const;
 
     // What the tracker hears of it, given it times the input gain: limited,
     // and silence for a sample that is no number.
@@ -168,6 +171,10 @@ public:
     std::atomic<int> takeCount { 0 };
     std::atomic<bool> takeFull { false };
     std::atomic<float> inputLevel { 0.0f };
+    // The same for the channel of a stereo input that the tracking leaves
+    // out (0 for a mono input or the stereo sum), so that the editor can tell
+    // when the guitar is on that one.
+    std::atomic<float> otherInputLevel { 0.0f };
 
 private:
     // The take's event count when an export last wrote it; the take only

@@ -9,6 +9,11 @@ FretlarkWindow::FretlarkWindow (const juce::String& title,
                                 std::unique_ptr<juce::StandalonePluginHolder> holder)
     : juce::StandaloneFilterWindow (title, background, std::move (holder))
 {
+    // The framework also sets the window's bounds unasked, unchanged, where
+    // nothing tells us (its first paint, some answers to the window
+    // manager), which rewrites the hints: they are looked at twice a second
+    // and told again when gone.
+    startTimer (500);
 }
 
 void FretlarkWindow::closeButtonPressed() { quitKeepingTheTake(); }
@@ -21,6 +26,40 @@ bool FretlarkWindow::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return juce::StandaloneFilterWindow::keyPressed (key);
+}
+
+void FretlarkWindow::resized()
+{
+    // The window's size is decided by now, by its constrainer or by the
+    // window manager: the editor takes the room the window has for it.
+    auto* shown = editor();
+    if (shown != nullptr)
+        shown->followWindow (true);
+    juce::StandaloneFilterWindow::resized();
+    if (shown != nullptr)
+        shown->followWindow (false);
+
+    triggerAsyncUpdate();
+}
+
+void FretlarkWindow::moved()
+{
+    juce::StandaloneFilterWindow::moved();
+    triggerAsyncUpdate();
+}
+
+void FretlarkWindow::handleAsyncUpdate()
+{
+    auto* peer = getPeer();
+    auto* shown = editor();
+    if (peer == nullptr || shown == nullptr || shown->getConstrainer() == nullptr)
+        return;
+
+    const auto inWindow = getLocalArea (shown, shown->getLocalBounds());
+    publishSizeHints (*peer,
+                      *shown->getConstrainer(),
+                      { QuillonEditor::designWidth, QuillonEditor::designHeight },
+                      { getWidth() - inWindow.getWidth(), getHeight() - inWindow.getHeight() });
 }
 
 QuillonEditor* FretlarkWindow::editor() const

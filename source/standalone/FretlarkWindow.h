@@ -10,13 +10,16 @@
 
 #include "DeviceWatch.h"
 #include "PluginEditor.h"
+#include "WindowSizeHints.h"
 
 namespace fretlark::standalone
 {
 // The framework's standalone window, with its Options menu, input-mute
 // notice and settings as they come, which asks before a take that was never
-// exported is lost on quitting.
-class FretlarkWindow : public juce::StandaloneFilterWindow
+// exported is lost on quitting, and keeps the editor's proportions: it tells
+// the window manager the sizes it may take, and the editor letterboxes in a
+// size a manager chose regardless.
+class FretlarkWindow : public juce::StandaloneFilterWindow, private juce::AsyncUpdater, private juce::Timer
 {
 public:
     FretlarkWindow (const juce::String& title,
@@ -25,6 +28,8 @@ public:
 
     void closeButtonPressed() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void moved() override;
 
     // Quits, saving the plug-in state as the framework does; first, while the
     // take holds events no export has written, asks whether to export it,
@@ -32,6 +37,10 @@ public:
     void quitKeepingTheTake();
 
 private:
+    // The size hints, told again after the framework has rewritten them.
+    void handleAsyncUpdate() override;
+    void timerCallback() override { handleAsyncUpdate(); }
+
     void saveAndQuit();
     void quitAsChosen (int choice);
     QuillonEditor* editor() const;

@@ -66,6 +66,45 @@ TEST_F (ProcessorTest, InputGainReachesTrackerAndMeterButNotTheDrySignal)
     EXPECT_EQ (rig.eventsOfType (Event::noteOn).front().event.number, 57);
 }
 
+// The editor compares it with the tracked level to tell when the guitar is on
+// the other channel of a stereo input.
+TEST (OtherInputLevel, IsTheGainedPeakOfTheChannelTheTrackingLeavesOut)
+{
+    const struct
+    {
+        int inputs;
+        float choice; // inputChannel
+        float right; // the right input's sample; the left's is 0.1
+        float expected; // before the input gain
+        const char* what;
+    } cases[] = {
+        { 2, 0.0f, 0.3f, 0.3f, "left tracked: the right" },
+        { 2, 1.0f, 0.3f, 0.1f, "right tracked: the left" },
+        { 2, 2.0f, 0.3f, 0.0f, "stereo sum: none left out" },
+        { 1, 0.0f, 0.3f, 0.0f, "mono input: no other channel" },
+        { 2, 0.0f, std::numeric_limits<float>::infinity(), 0.0f, "a sample that is no level" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig (48000.0, c.inputs, 2);
+        rig.set (P::inputChannel, c.choice);
+        rig.set (P::inputGain, 6.0f);
+        rig.input = [&c] (juce::int64, int channel) { return channel == 0 ? 0.1f : c.right; };
+        rig.run (4800);
+
+        const auto gain = rig.processor->controls().inputGain;
+        EXPECT_NEAR (rig.processor->otherInputLevel.load(), c.expected * gain, 1e-5f) << c.what;
+        if (c.expected > 0.0f)
+        {
+            // It falls with the meter once the channel is silent.
+            rig.input = [] (juce::int64, int) { return 0.0f; };
+            rig.run (48000);
+            EXPECT_LT (rig.processor->otherInputLevel.load(), 0.001f) << c.what << ", after silence";
+        }
+    }
+}
+
 TEST_F (ProcessorTest, MixChoosesBetweenDryAndSynthWithoutTouchingTheMidi)
 {
     std::vector<TimedEvent> midiByMix[2];

@@ -1,3 +1,4 @@
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -5,6 +6,7 @@
 #include "MidiFileNotes.h"
 #include "QuitPrompt.h"
 #include "TakePrompt.h"
+#include "WindowChecks.h"
 #include "WindowPixels.h"
 #include "XTestInput.h"
 
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include <iostream>
 
@@ -23,7 +27,11 @@
 // shared code offers; closes the application's window as a window manager
 // would; presses an editor's button or a key as a user would, through the X
 // server's test extension; waits for a colour at a point of the editor, and
-// keeps a picture of the window; and lists the notes of a MIDI file.
+// keeps a picture of the window; and lists the notes of a MIDI file. It also
+// reads the size hints the window gives its window manager, resizes the window
+// from outside and checks that the editor's canvas keeps its proportions in
+// it, opens the sound chooser's or the Options menu's pop-up and chooses an
+// item of a chooser.
 namespace
 {
 using fretlark::test::findWindow;
@@ -35,7 +43,8 @@ constexpr const char* usage =
     " | press TITLE BUTTON_TEXT | press-return TITLE | read-notes FILE"
     " | wait-for-colour TITLE X Y RRGGBB SECONDS | screenshot TITLE FILE.png SCALE"
     " | answer-prompt clear|quit BUTTON_TEXT | press-escape TITLE | wait-for-window TITLE"
-    " | wait-until-gone TITLE SECONDS";
+    " | wait-until-gone TITLE SECONDS | size-hints TITLE | resize TITLE WIDTH HEIGHT | check-canvas TITLE"
+    " | open-popup TITLE sound-chooser|options SECONDS | choose TITLE ITEM_TEXT";
 
 int writeSettings (const juce::File& file, QuillonProcessor::Parameter parameter, float value)
 {
@@ -328,6 +337,205 @@ int screenshot (const juce::String& title, const juce::File& file, float scale)
     return image.isValid() && stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream) ? 0 : 1;
 }
 
+int sizeHints (const juce::String& title)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+    const auto hints = fretlark::test::sizeHintsOf (shown.display.get(), shown.window);
+    if (! hints)
+    {
+        std::cerr << "the window \"" << title << "\" gives no minimum, maximum, base size and aspect ratio"
+                  << std::endl;
+        return 1;
+    }
+    std::cout << "min " << hints->minimum.x << " " << hints->minimum.y << " max " << hints->maximum.x << " "
+              << hints->maximum.y << " base " << hints->base.x << " " << hints->base.y << " aspect " << hints->aspect.x
+              << " " << hints->aspect.y << std::endl;
+    return 0;
+}
+
+int resize (const juce::String& title, juce::Point<int> size)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+    const auto settled = fretlark::test::resizeAndSettle (shown.display.get(), shown.window, size, 10.0);
+    std::cout << settled.x << " " << settled.y << std::endl;
+    return 0;
+}
+
+bool nearColour (juce::Colour a, juce::Colour b)
+{
+    const auto close = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) <= 10; };
+    return close (a.getRed(), b.getRed()) && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
+}
+
+// The editor's canvas as the window shows it, at whatever size: the panels'
+// corners and the last LEARN button where the canvas, kept in proportion and
+// centred, puts them, and the background in any room left beside or above
+// and below it.
+int checkCanvas (const juce::String& title)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+    auto* display = shown.display.get();
+    const auto hints = fretlark::test::sizeHintsOf (display, shown.window);
+    if (! hints)
+    {
+        std::cerr << "the window gives no base size to find its editor by" << std::endl;
+        return 1;
+    }
+
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, shown.window, &attributes);
+    const juce::Point<int> size (attributes.width, attributes.height);
+    const auto background = juce::Colour (0xff10101b), panel = juce::Colour (0xff1a1a2c);
+
+    struct Look
+    {
+        juce::Point<int> where;
+        juce::Colour colour;
+        juce::String what;
+    };
+    std::vector<Look> looks;
+    const auto design = [&] (float x, float y) {
+        return fretlark::test::canvasPointInWindow (size, hints->base, { x, y });
+    };
+    for (const auto& [x, y, what] : { std::tuple{ 34.0f, 458.0f, "panel 04's top left" },
+                                      std::tuple{ 1066.0f, 458.0f, "panel 04's top right" },
+                                      std::tuple{ 34.0f, 690.0f, "panel 04's bottom left" },
+                                      std::tuple{ 1066.0f, 690.0f, "panel 04's bottom right" },
+                                      std::tuple{ 34.0f, 142.0f, "panel 01's top left" },
+                                      std::tuple{ 1066.0f, 142.0f, "panel 03's top right" },
+                                      std::tuple{ 504.0f, 735.0f, "LEARN PANIC's bottom right" } })
+        looks.push_back ({ design (x, y), panel, what });
+
+    const auto area = fretlark::test::editorAreaInWindow (size, hints->base);
+    const auto leftEdge = design (0.0f, 380.0f), topEdge = design (550.0f, 0.0f);
+    if (leftEdge.x - area.getX() >= 4)
+        looks.push_back ({ { (area.getX() + leftEdge.x) / 2, leftEdge.y }, background, "the room left of the canvas" });
+    if (topEdge.y - area.getY() >= 4)
+        looks.push_back ({ { topEdge.x, (area.getY() + topEdge.y) / 2 }, background, "the room above the canvas" });
+
+    int wrong = 0;
+    for (const auto& look : looks)
+    {
+        const auto seen = fretlark::test::colourAt (display, shown.window, look.where);
+        if (! nearColour (seen, look.colour))
+        {
+            std::cerr << look.what << " at " << look.where.x << ", " << look.where.y << " of the " << size.x << " x "
+                      << size.y << " window shows #" << seen.toDisplayString (false) << ", not #"
+                      << look.colour.toDisplayString (false) << std::endl;
+            ++wrong;
+        }
+    }
+    std::cout << "the canvas in the " << size.x << " x " << size.y << " window: " << looks.size() - (size_t) wrong
+              << " of " << looks.size() << " points as they should be" << std::endl;
+    return wrong == 0 ? 0 : 1;
+}
+
+// Where the editor has a control, found in an editor made here, in the
+// window at its current size.
+juce::Point<int> controlInWindow (Display* display, Window window, juce::Component& control)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, window, &attributes);
+    const auto hints = fretlark::test::sizeHintsOf (display, window);
+    const auto base = hints ? hints->base : juce::Point<int> (attributes.width - 1100, attributes.height - 760);
+    const auto bounds = control.getBounds().toFloat();
+    return fretlark::test::canvasPointInWindow ({ attributes.width, attributes.height }, base, bounds.getCentre());
+}
+
+juce::ComboBox* boxWithItem (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            for (int i = 0; i < box->getNumItems(); ++i)
+                if (box->getItemText (i) == text)
+                    return box;
+    return nullptr;
+}
+
+// Clicks the sound chooser or the Options button and waits for its pop-up;
+// closes it again with Escape.
+int openPopup (const juce::String& title, const juce::String& which, double seconds)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+    auto* display = shown.display.get();
+
+    juce::Point<int> where (38, 15); // the Options button, in the window's title bar
+    if (which == "sound-chooser")
+    {
+        QuillonProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        editor->setSize (1100, 760);
+        auto* box = boxWithItem (*editor, QuillonEditor::soundNames()[0]);
+        where = controlInWindow (display, shown.window, *box);
+    }
+
+    const auto before = fretlark::test::popupWindows (display);
+    fretlark::test::clickInWindow (display, shown.window, where.x, where.y);
+    const auto popup = fretlark::test::newPopupWindow (display, before, seconds);
+    if (popup == 0)
+    {
+        std::cerr << "no pop-up opened within " << seconds << " s of clicking the " << which << " at " << where.x
+                  << ", " << where.y << std::endl;
+        return 1;
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, popup, &attributes);
+    std::cout << "the " << which << "'s pop-up opened, " << attributes.width << " x " << attributes.height << std::endl;
+    fretlark::test::pressKeyOver (display, popup, XK_Escape);
+    return 0;
+}
+
+// Chooses the item of the editor's chooser that offers it, by clicking the
+// chooser and then the item in its pop-up.
+int choose (const juce::String& title, const juce::String& itemText)
+{
+    const auto shown = openShownWindow (title);
+    if (shown.window == 0)
+        return 1;
+    auto* display = shown.display.get();
+
+    QuillonProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (1100, 760);
+    auto* box = boxWithItem (*editor, itemText);
+    if (box == nullptr)
+    {
+        std::cerr << "no chooser of the editor offers \"" << itemText << "\"" << std::endl;
+        return 1;
+    }
+
+    const auto where = controlInWindow (display, shown.window, *box);
+    const auto before = fretlark::test::popupWindows (display);
+    fretlark::test::clickInWindow (display, shown.window, where.x, where.y);
+    const auto popup = fretlark::test::newPopupWindow (display, before, 5.0);
+    if (popup == 0)
+    {
+        std::cerr << "the chooser's pop-up did not open" << std::endl;
+        return 1;
+    }
+
+    // Give the menu a moment past the click that opened it; a click too soon
+    // counts as that one's release.
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, popup, &attributes);
+    int index = 0;
+    while (box->getItemText (index) != itemText)
+        ++index;
+    const auto rowHeight = attributes.height / box->getNumItems();
+    fretlark::test::clickInWindow (display, popup, attributes.width / 2, rowHeight * index + rowHeight / 2);
+    std::cout << "chose \"" << itemText << "\"" << std::endl;
+    return 0;
+}
+
 // One line per note-on: its number and its time in seconds.
 int readNotes (const juce::File& file)
 {
@@ -378,6 +586,16 @@ int main (int argc, char** argv)
         return pressEscape (arguments[1]);
     if (arguments.size() == 3 && arguments[0] == "wait-until-gone")
         return waitUntilGone (arguments[1], arguments[2].getDoubleValue());
+    if (arguments.size() == 2 && arguments[0] == "size-hints")
+        return sizeHints (arguments[1]);
+    if (arguments.size() == 4 && arguments[0] == "resize")
+        return resize (arguments[1], { arguments[2].getIntValue(), arguments[3].getIntValue() });
+    if (arguments.size() == 2 && arguments[0] == "check-canvas")
+        return checkCanvas (arguments[1]);
+    if (arguments.size() == 4 && arguments[0] == "open-popup")
+        return openPopup (arguments[1], arguments[2], arguments[3].getDoubleValue());
+    if (arguments.size() == 3 && arguments[0] == "choose")
+        return choose (arguments[1], arguments[2]);
     if (arguments.size() == 4 && arguments[0] == "screenshot")
         return screenshot (arguments[1], juce::File (arguments[2]), arguments[3].getFloatValue());
 

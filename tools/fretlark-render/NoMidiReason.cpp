@@ -1,5 +1,6 @@
 #include "NoMidiReason.h"
 
+#include "OtherInput.h"
 #include "ProcessorSetup.h"
 
 namespace fretlark::render
@@ -16,12 +17,13 @@ bool isOn (const QuillonProcessor& processor, QuillonProcessor::Parameter parame
 juce::String otherChannelAdvice (const QuillonProcessor& processor, const ChannelPeaks& input)
 {
     const auto selected = juce::roundToInt (currentValue (processor, QuillonProcessor::inputChannel));
-    if (input.channels != 2 || (selected != 0 && selected != 1))
+    const auto other = untrackedChannel (selected);
+    if (input.channels != 2 || other < 0)
         return {};
 
     const auto controls = processor.controls();
-    const auto heard = [&controls] (float peak) { return peak * controls.inputGain >= controls.gateLevel; };
-    const auto other = 1 - selected;
+    const auto heard = [&controls] (float peak)
+    { return heardByTracking (peak * controls.inputGain, controls.gateLevel); };
     if (heard (input.peak[selected]) || ! heard (input.peak[other]))
         return {};
 
