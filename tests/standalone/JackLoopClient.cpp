@@ -1,3 +1,5 @@
+#include "JackClientEnd.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -118,7 +120,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    Loop loop;
+    // Its callback may still run if the client's close gets stuck.
+    static Loop loop;
     loop.frequency = std::atof (argv[2]);
     loop.sampleRate = jack_get_sample_rate (client);
     loop.recorded.assign ((size_t) ((leadInSeconds + noteSeconds + tailSeconds) * loop.sampleRate), 0.0f);
@@ -129,8 +132,8 @@ int main (int argc, char** argv)
     if (loop.guitar == nullptr || loop.back == nullptr || jack_activate (client) != 0)
     {
         std::cerr << "could not set up the loop's ports" << std::endl;
-        jack_client_close (client);
-        return 1;
+        fretlark::test::endJackClient (client);
+        return fretlark::test::endProgram (1);
     }
 
     const auto own = std::string (jack_get_client_name (client));
@@ -139,8 +142,8 @@ int main (int argc, char** argv)
                            && connect (client, target + ":out_1", own + ":return");
     if (! connected)
     {
-        jack_client_close (client);
-        return 1;
+        fretlark::test::endJackClient (client);
+        return fretlark::test::endProgram (1);
     }
 
     // The target hears of new connections on its message thread; give it a moment.
@@ -152,14 +155,13 @@ int main (int argc, char** argv)
            && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
-    jack_deactivate (client);
-    jack_client_close (client);
+    fretlark::test::endJackClient (client);
 
     if (loop.position.load() < loop.recorded.size())
     {
         std::cerr << "the JACK server stopped calling the loop: " << loop.position.load() << " of "
                   << loop.recorded.size() << " samples recorded" << std::endl;
-        return 1;
+        return fretlark::test::endProgram (1);
     }
 
     const auto at = [&] (double seconds) { return (size_t) (seconds * loop.sampleRate); };
@@ -187,5 +189,5 @@ int main (int argc, char** argv)
         fail ("the return was only the sine that went in, not the synth");
     if (after > 0.01 * during)
         fail ("the return did not fall silent after the note ended");
-    return ok ? 0 : 1;
+    return fretlark::test::endProgram (ok ? 0 : 1);
 }

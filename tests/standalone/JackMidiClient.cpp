@@ -1,3 +1,5 @@
+#include "JackClientEnd.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,7 +257,15 @@ Outcome runOnce (const std::string& mode, const std::string& target, double freq
         return Outcome::failed;
     }
 
-    Session session;
+    // Its callbacks may still run if the client's close gets stuck, so then
+    // the session is kept.
+    auto kept = std::make_unique<Session>();
+    auto& session = *kept;
+    const auto end = [&]
+    {
+        if (! fretlark::test::endJackClient (client))
+            kept.release();
+    };
     session.sampleRate = jack_get_sample_rate (client);
     const auto at = [&] (double seconds) { return (size_t) (seconds * session.sampleRate); };
     session.received.resize (4096);
@@ -290,7 +301,7 @@ Outcome runOnce (const std::string& mode, const std::string& target, double freq
         || jack_activate (client) != 0)
     {
         std::cerr << "could not set up the client's ports" << std::endl;
-        jack_client_close (client);
+        end();
         return Outcome::failed;
     }
 
@@ -301,7 +312,7 @@ Outcome runOnce (const std::string& mode, const std::string& target, double freq
                            && connect (client, target + ":midi_out", own + ":notes_back");
     if (! connected)
     {
-        jack_client_close (client);
+        end();
         return Outcome::failed;
     }
 
@@ -314,8 +325,7 @@ Outcome runOnce (const std::string& mode, const std::string& target, double freq
            && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
-    jack_deactivate (client);
-    jack_client_close (client);
+    end();
 
     if (session.position.load() < session.length)
     {
@@ -355,8 +365,8 @@ int main (int argc, char** argv)
     {
         const auto outcome = runOnce (mode, argv[2], mode == "tracks" ? std::atof (argv[3]) : 0.0);
         if (outcome != Outcome::spoiltByXruns)
-            return outcome == Outcome::passed ? 0 : 1;
+            return fretlark::test::endProgram (outcome == Outcome::passed ? 0 : 1);
         std::cerr << (attempt < attempts ? "running again" : "every run had xruns") << std::endl;
     }
-    return 1;
+    return fretlark::test::endProgram (1);
 }
