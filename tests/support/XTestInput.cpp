@@ -16,7 +16,9 @@ std::string windowTitle (Display* display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
+    if (XGetWindowProperty (
+            display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
         && data != nullptr)
     {
         title.assign ((const char*) data, count);
@@ -43,14 +45,24 @@ Window findWindow (Display* display, Window window, const std::string& title)
     return found;
 }
 
+// A window can go between being listed and being asked for its name, as an
+// application's windows do while it starts: no failure of the search.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
 Window shownWindow (Display* display, const std::string& title, double seconds, const std::function<void()>& meanwhile)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
     while (std::chrono::steady_clock::now() < end)
     {
+        XSync (display, False);
+        const auto previous = XSetErrorHandler (ignoreXError);
         const auto window = findWindow (display, DefaultRootWindow (display), title);
-        XWindowAttributes attributes {};
-        if (window != 0 && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+        XWindowAttributes attributes{};
+        const auto shown = window != 0 && XGetWindowAttributes (display, window, &attributes) != 0
+                           && attributes.map_state == IsViewable;
+        XSync (display, False);
+        XSetErrorHandler (previous);
+        if (shown)
             return window;
         if (meanwhile)
             meanwhile();
@@ -80,11 +92,12 @@ void pressReturnOver (Display* display, Window window) { pressKeyOver (display, 
 
 void pressKeyOver (Display* display, Window window, unsigned long keysym)
 {
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     XGetWindowAttributes (display, window, &attributes);
     int x = 0, y = 0;
     Window child = 0;
-    XTranslateCoordinates (display, window, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
+    XTranslateCoordinates (
+        display, window, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
     XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
     const auto key = XKeysymToKeycode (display, (KeySym) keysym);
     XTestFakeKeyEvent (display, key, True, 50);
