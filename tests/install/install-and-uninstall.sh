@@ -8,6 +8,7 @@
 # and the uninstall must remove all of it and nothing else.
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/steps.sh"
 build="$1"
 uninstall_script="$2"
 product="$3"
@@ -85,7 +86,7 @@ for entry in "${ways[@]}"; do
         [[ -x "$root/$program" ]] || fail "$program is not executable"
     done
     "$root/$bin/fretlark-render" --help >/dev/null || fail "the installed fretlark-render does not run"
-    LV2_PATH="$root/$lv2" lv2ls | grep -q "^urn:brindlecot:fretlark$" || fail "lv2ls does not find the installed LV2 bundle"
+    LV2_PATH="$root/$lv2" bounded 30 lv2ls | grep -q "^urn:brindlecot:fretlark$" || fail "lv2ls does not find the installed LV2 bundle"
     for preset in "$build"/vst3-presets/*.vstpreset; do
         [[ -e "$preset" ]] || continue
         [[ -f "$root/$presets/$vendor/$product/$(basename "$preset")" ]] \
@@ -107,7 +108,7 @@ for entry in "${ways[@]}"; do
     done
     grep -q "GNU AFFERO GENERAL PUBLIC LICENSE" "$root/$share/doc/$doc_folder/LICENSE" \
         || fail "the installed LICENSE is not the AGPL"
-    LV2_PATH="$root/$lv2" lv2ls | grep -q "^urn:brindlecot:fretlark$" || fail "lv2ls does not find the bundle with its notices"
+    LV2_PATH="$root/$lv2" bounded 30 lv2ls | grep -q "^urn:brindlecot:fretlark$" || fail "lv2ls does not find the bundle with its notices"
 
     desktop="$root/$share/applications/$app_id.desktop"
     if [[ -f "$desktop" ]]; then

@@ -14,17 +14,18 @@ set -euo pipefail
 
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/own-jack-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/fail-with-logs.sh"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bundle="$(cd "$1" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-ardour.XXXXXX")"
+seconds_per_step=40
 
 cleanup()
 {
     stop_own_jack
-    rm -rf "$work"
+    remove_scratch "$work"
 }
 trap cleanup EXIT
 
@@ -45,19 +46,21 @@ try_session()
     local try="$1"
     session="$work/session-$try"
 
-    start_own_jack fretlark-ardour "$work/jackd.log" || exit 1
+    start_own_jack fretlark-ardour "$work/jackd.log" 1024 --timeout 20000 || exit 1
 
     local step status
     for step in create reload mono; do
         status=0
         local folder="$session"
         [[ "$step" != mono ]] || folder="$work/mono-$try"
-        ardour7-lua "$here/ardour-session.lua" "$step" "$folder" > "$work/$step.log" 2>&1 || status=$?
+        bounded "$seconds_per_step" ardour7-lua "$here/ardour-session.lua" "$step" "$folder" > "$work/$step.log" 2>&1 \
+            || status=$?
         if jack_connection_broke "$work/$step.log"; then
             echo "try $try: the JACK connection broke during '$step'; trying again with a new server"
             stop_own_jack
             return 2
         fi
+        ((status != 124)) || fail "Ardour's '$step' did not end within $seconds_per_step s" "$work/$step.log" "$work/jackd.log"
         ((status == 0)) || fail "Ardour could not $step the session" "$work/$step.log" "$work/jackd.log"
     done
     stop_own_jack

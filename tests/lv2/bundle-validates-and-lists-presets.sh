@@ -6,18 +6,19 @@
 #   bundle-validates-and-lists-presets.sh LV2_BUNDLE
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/steps.sh"
 bundle="$(cd "$1" && pwd)"
 uri=urn:brindlecot:fretlark
 fail() { echo "FAIL: $1"; shift; printf '%s\n' "$@"; exit 1; }
 
-report="$(lv2_validate "$bundle"/*.ttl 2>&1 || true)"
+report="$(bounded 60 lv2_validate "$bundle"/*.ttl 2>&1 || true)"
 grep -q '^Found 0 errors among' <<<"$report" || grep -q 'No errors' <<<"$report" \
     || fail "lv2_validate reports errors:" "$(grep -A4 '^error:' <<<"$report" || echo "$report")"
 
 # Only the bundle and the system's LV2 specifications, which define the
 # plug-in classes; never a copy installed in ~/.lv2.
 export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
-info="$(lv2info "$uri")"
+info="$(bounded 30 lv2info "$uri")"
 grep -q '^	Class: *Instrument Plugin$' <<<"$info" || fail "lv2info shows no instrument class" "$info"
 grep -q '^	Author: *Brindlecot Audio$' <<<"$info" || fail "lv2info shows no author Brindlecot Audio" "$info"
 ! grep -q 'Author Email' <<<"$info" || fail "lv2info shows a mail address" "$info"

@@ -11,7 +11,7 @@ set -euo pipefail
 [[ -z "${FRETLARK_TEST_TRACE:-}" ]] || set -x
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/own-jack-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/fail-with-logs.sh"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,7 +33,7 @@ cleanup()
     [[ -z "$jalv_pid" ]] || { kill "$jalv_pid" 2>/dev/null || true; wait "$jalv_pid" 2>/dev/null || true; }
     [[ -z "$openbox_pid" ]] || { kill "$openbox_pid" 2>/dev/null || true; wait "$openbox_pid" 2>/dev/null || true; }
     stop_own_jack
-    rm -rf "$work"
+    remove_scratch "$work"
 }
 trap cleanup EXIT
 
@@ -44,7 +44,7 @@ mkdir -p "$HOME" "$work/lv2"
 ln -s "$bundle" "$work/lv2/Fretlark.lv2"
 export LV2_PATH="$work/lv2:/usr/lib/lv2"
 
-start_own_jack fretlark-jalv "$work/jackd.log" || exit 1
+start_own_jack fretlark-jalv "$work/jackd.log" 1024 --timeout 20000 || exit 1
 openbox > "$work/openbox.log" 2>&1 &
 openbox_pid=$!
 
@@ -65,7 +65,7 @@ within_ten_seconds() { within_seconds 10 "$@"; }
 # editor's size that jalv embeds it in.
 editor_origin()
 {
-    xwininfo -root -tree 2> /dev/null | awk '/ 1100x760\+/ { split ($NF, at, "+"); print at[2], at[3]; exit }'
+    bounded 10 xwininfo -root -tree 2> /dev/null | awk '/ 1100x760\+/ { split ($NF, at, "+"); print at[2], at[3]; exit }'
 }
 
 editor_shown() { [[ -n "$(editor_origin)" ]]; }
@@ -90,10 +90,10 @@ stop_jalv()
 
 click()
 {
-    xdotool mousemove "$1" "$2" click 1
+    bounded 20 xdotool mousemove "$1" "$2" click 1
 }
 
-save_dialog_shown() { xdotool search --onlyvisible --name '^Save State$' > /dev/null; }
+save_dialog_shown() { bounded 20 xdotool search --onlyvisible --name '^Save State$' > /dev/null; }
 
 # Asks jalv for its Save dialog: with Ctrl+S to its window, and if that did
 # not bring the dialog, through its File menu. The menu's window has no title
@@ -104,11 +104,11 @@ open_save_dialog()
 {
     local pause="$1" window
     save_dialog_shown && return 0
-    xdotool key Escape
-    window="$(xdotool search --onlyvisible --name '^Fretlark$' 2> /dev/null | head -n 1)"
+    bounded 20 xdotool key Escape
+    window="$(bounded 20 xdotool search --onlyvisible --name '^Fretlark$' 2> /dev/null | head -n 1)"
     if [[ -n "$window" ]]; then
-        xdotool windowactivate --sync "$window" 2> /dev/null || true
-        xdotool key ctrl+s
+        bounded 20 xdotool windowactivate --sync "$window" 2> /dev/null || true
+        bounded 20 xdotool key ctrl+s
         within_seconds 2 save_dialog_shown && return 0
     fi
     click $((x0 + 20)) $((y0 - 12))
@@ -124,10 +124,10 @@ save_state()
     local try
     for try in 1 2 3 4 5; do
         open_save_dialog "0.$((try * 2 - 1))" && break
-        ((try < 5)) || fail "jalv's Save dialog did not open in five tries" "$log" <(xwininfo -root -tree 2>&1)
+        ((try < 5)) || fail "jalv's Save dialog did not open in five tries" "$log" <(bounded 10 xwininfo -root -tree 2>&1)
     done
-    xdotool type --delay 20 "$folder"
-    xdotool key Return
+    bounded 20 xdotool type --delay 20 "$folder"
+    bounded 20 xdotool key Return
     within_ten_seconds test -s "$folder/state.ttl" || fail "jalv saved no state in $folder" "$log"
 }
 
@@ -167,11 +167,11 @@ change_in_the_editor_and_save()
     start_jalv "$log"
     click $((x0 + 990)) $((y0 + 183))
     click $((x0 + 488)) $((y0 + 492))
-    xdotool mousemove $((x0 + 82)) $((y0 + 600)) mousedown 1
+    bounded 20 xdotool mousemove $((x0 + 82)) $((y0 + 600)) mousedown 1
     for step in $(seq 10); do
-        xdotool mousemove $((x0 + 82)) $((y0 + 600 - 6 * step))
+        bounded 20 xdotool mousemove $((x0 + 82)) $((y0 + 600 - 6 * step))
     done
-    xdotool mouseup 1
+    bounded 20 xdotool mouseup 1
     save_state "$folder" "$log"
     stop_jalv
 }

@@ -6,17 +6,19 @@
 # host tests, whose LV2 hosting is lilv underneath.)
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/steps.sh"
+
 bundle="$1"
 export LV2_PATH="$(dirname "$bundle")"
 # A home folder of its own too: nothing the user installed is seen.
 HOME="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-lv2-tools.XXXXXX")"
 export HOME
-trap 'rm -rf "$HOME"' EXIT
+trap 'remove_scratch "$HOME"' EXIT
 uri=urn:brindlecot:fretlark
 
-lv2ls | grep -qx "$uri" || { echo "lv2ls does not list $uri"; exit 1; }
+bounded 30 lv2ls | grep -qx "$uri" || { echo "lv2ls does not list $uri"; exit 1; }
 
-info="$(lv2info "$uri")"
+info="$(bounded 30 lv2info "$uri")"
 fail() { echo "$1"; echo "$info"; exit 1; }
 grep -q "Name: *Fretlark$" <<<"$info" || fail "lv2info shows no name Fretlark"
 grep -q "Author: *Brindlecot Audio$" <<<"$info" || fail "lv2info shows no author Brindlecot Audio"

@@ -10,9 +10,10 @@ app="$1"
 version="$2"
 here="$(dirname "${BASH_SOURCE[0]}")"
 source "$here/../support/fail-with-logs.sh"
+source "$here/../support/steps.sh"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-command-line.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+trap 'remove_scratch "$scratch"' EXIT
 export HOME="$scratch/home"
 mkdir "$HOME"
 
@@ -28,12 +29,12 @@ run_case()
 {
     local where="$1" option="$2" status="$3" pattern="$4" log="$scratch/out.log"
     if [[ "$where" == "without a display" ]]; then
-        env -u DISPLAY timeout 10 "$app" "$option" >"$log" 2>&1
+        env -u DISPLAY timeout --kill-after=2 10 "$app" "$option" >"$log" 2>&1
     else
-        timeout 10 "$app" "$option" >"$log" 2>&1
+        timeout --kill-after=2 10 "$app" "$option" >"$log" 2>&1
     fi
     local got=$?
-    [[ $got -ne 124 ]] || fail "\"Fretlark $option\" $where did not end within 10 s" "$log"
+    [[ $got -ne 124 && $got -ne 137 ]] || fail "\"Fretlark $option\" $where did not end within 10 s" "$log"
     [[ $got -eq $status ]] || fail "\"Fretlark $option\" $where ended with status $got, not $status" "$log"
     grep -Eq -- "$pattern" "$log" || fail "\"Fretlark $option\" $where printed no line matching: $pattern" "$log"
     [[ -z "$(ls -A "$HOME")" ]] || fail "\"Fretlark $option\" $where wrote into its home: $(ls -A "$HOME")"
@@ -48,7 +49,7 @@ done
 export app scratch
 export -f run_case fail
 export cases_text="$(printf '%s\n' "${cases[@]}")"
-timeout 60 "$here/../support/virtual-display.sh" bash -c '
+bounded 60 "$here/../support/virtual-display.sh" bash -c '
     set -uo pipefail
     while IFS="|" read -r option status pattern; do
         run_case "with a display" "$option" "$status" "$pattern"

@@ -5,7 +5,8 @@
 # must keep that JACK setup for the next start. ALSA has a device of its own
 # (a null one, from the home's .asoundrc), so JACK is not merely the only type
 # with devices, which the framework would pick anyway. The server, the application
-# and the scratch home are removed at the end, also when a step fails.
+# and the scratch home are removed at the end, also when a step fails; each
+# step has a deadline.
 set -euo pipefail
 
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
@@ -14,7 +15,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
 app="$1"
 helper="$2"
 
-source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
+home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
+cleanup()
+{
+    stop_own_jack
+    remove_scratch "$home"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+export HOME="$home"
+start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
 source "$(dirname "${BASH_SOURCE[0]}")/../support/fail-with-logs.sh"
 settings="$home/.config/Fretlark.settings"
 echo 'pcm.!default { type null }' >"$home/.asoundrc"
@@ -32,12 +43,7 @@ timeout 90 "$(dirname "${BASH_SOURCE[0]}")/../support/virtual-display.sh" bash -
     trap "kill $pid 2>/dev/null || true" EXIT
 
     wanted="Fretlark:in_1 Fretlark:in_2 Fretlark:out_1 Fretlark:out_2 Fretlark:midi_in Fretlark:midi_out"
-    for _ in $(seq 75); do
-        ports="$(timeout 5 jack_lsp Fretlark 2>/dev/null | sort | tr "\n" " " || true)"
-        [[ "$ports" == "$(tr " " "\n" <<<"$wanted" | sort | tr "\n" " ")" ]] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
+    ports="$(bounded 35 "$FRETLARK_JACK_QUERY" wait 30 $wanted | cut -d " " -f 1 | sort | tr "\n" " " || true)"
     for port in $wanted; do
         grep -qw "$port" <<<"$ports" || fail "a first start with a JACK server running opened no port $port (ports: ${ports:-none})" "$HOME/app.log"
     done

@@ -5,7 +5,7 @@
 # taking its proposed file with Return. The transcribed file must hold the
 # note played, A2, and it must start before the take's own, live note, which
 # waits for the tracker. The server, the application and the scratch home are
-# removed at the end, also when a step fails.
+# removed at the end, also when a step fails; each step has a deadline.
 set -euo pipefail
 
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
@@ -15,40 +15,45 @@ app="$1"
 helper="$2"
 loop="$3"
 
-source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
+home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
+cleanup()
+{
+    stop_own_jack
+    remove_scratch "$home"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+export HOME="$home"
+start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
 export app helper loop
 mkdir -p "$home/.config"
-"$helper" use-jack "$home/.config/Fretlark.settings" system
+bounded 30 "$helper" use-jack "$home/.config/Fretlark.settings" system
 
 "$(dirname "${BASH_SOURCE[0]}")/../support/virtual-display.sh" bash -c '
     set -euo pipefail
-    "$helper" intern-atoms
+    bounded 15 "$helper" intern-atoms
     "$app" >"$HOME/app.log" 2>&1 &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
 
-    for _ in $(seq 50); do
-        jack_lsp Fretlark 2>/dev/null | grep -qx "Fretlark:in_1" && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if ! jack_lsp Fretlark 2>/dev/null | grep -qx "Fretlark:in_1"; then
+    if ! bounded 25 "$FRETLARK_JACK_QUERY" wait 20 Fretlark:in_1 >/dev/null; then
         echo "the application opened no JACK ports; its output:"; cat "$HOME/app.log"; exit 1
     fi
 
-    "$helper" press Fretlark "RECORD TAKE"
-    "$loop" Fretlark 110
+    bounded 30 "$helper" press Fretlark "RECORD TAKE"
+    bounded 60 "$loop" Fretlark 110
 
     # Without a Documents folder both exports propose the home folder.
     for export in "TRANSCRIBED .MID|Export the notes transcribed from your guitar as MIDI|Fretlark-transcribed.mid" \
                   "EXPORT .MID|Export your guitar performance as MIDI|Fretlark-guitar.mid"; do
         IFS="|" read -r button dialog file <<<"$export"
-        "$helper" press Fretlark "$button"
+        bounded 30 "$helper" press Fretlark "$button"
         # A loaded machine may give the dialog its focus late and lose the
         # key; the dialog then stays, and Return is pressed again.
         for _ in 1 2 3; do
-            "$helper" press-return "$dialog" || true
-            for _ in $(seq 25); do [[ -s "$HOME/$file" ]] && break; sleep 0.2; done
+            bounded 30 "$helper" press-return "$dialog" || (($? != 124)) || exit 1
+            for _ in $(seq 250); do [[ -s "$HOME/$file" ]] && break; sleep 0.02; done
             [[ -s "$HOME/$file" ]] && break
         done
         if [[ ! -s "$HOME/$file" ]]; then
@@ -56,8 +61,8 @@ mkdir -p "$home/.config"
         fi
     done
 
-    "$helper" read-notes "$HOME/Fretlark-transcribed.mid" >"$HOME/transcribed.txt"
-    "$helper" read-notes "$HOME/Fretlark-guitar.mid" >"$HOME/live.txt"
+    bounded 30 "$helper" read-notes "$HOME/Fretlark-transcribed.mid" >"$HOME/transcribed.txt"
+    bounded 30 "$helper" read-notes "$HOME/Fretlark-guitar.mid" >"$HOME/live.txt"
     echo "transcribed (note, seconds):" $(cat "$HOME/transcribed.txt")
     echo "live (note, seconds):" $(cat "$HOME/live.txt")
 

@@ -19,7 +19,17 @@ helper="$2"
 loop="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-source "$here/jack-test-server.sh"
+source "$here/../support/jack-server.sh"
+home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
+cleanup()
+{
+    stop_own_jack
+    remove_scratch "$home"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+export HOME="$home"
+start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
 source "$here/../support/fail-with-logs.sh"
 mkdir -p "$home/.config"
 timeout 20 "$helper" use-jack "$home/.config/Fretlark.settings" system
@@ -40,12 +50,8 @@ timeout 110 "$here/../support/virtual-display.sh" bash -c '
     {
         "$app" >"$HOME/app.log" 2>&1 &
         pid=$!
-        for _ in $(seq 50); do
-            timeout 5 jack_lsp Fretlark 2>/dev/null | grep -qx Fretlark:in_1 && break
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.2
-        done
-        timeout 5 jack_lsp Fretlark 2>/dev/null | grep -qx Fretlark:in_1 || fail "the application opened no JACK ports" "$HOME/app.log"
+        bounded 25 "$FRETLARK_JACK_QUERY" wait 20 Fretlark:in_1 >/dev/null \
+            || fail "the application opened no JACK ports" "$HOME/app.log"
         timeout 20 "$helper" press Fretlark "RECORD TAKE"
         timeout 30 "$loop" Fretlark 110 >/dev/null
     }

@@ -6,7 +6,7 @@
 # the synth; on closing its window it must save the JACK setup it ran with. The
 # shared code must still offer ALSA beside JACK, and the application must not
 # link libjack. The server, the application and the scratch home are removed
-# at the end, also when a step fails.
+# at the end, also when a step fails; each step has a deadline.
 set -euo pipefail
 
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
@@ -16,7 +16,17 @@ app="$1"
 helper="$2"
 loop="$3"
 
-source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
+home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
+cleanup()
+{
+    stop_own_jack
+    remove_scratch "$home"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+export HOME="$home"
+start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
 export app helper loop
 settings="$home/.config/Fretlark.settings"
 mkdir -p "$home/.config"
@@ -27,7 +37,7 @@ if readelf -d "$app" | grep -q 'NEEDED.*libjack'; then
     echo "the application links libjack, so it would not start without JACK installed"; exit 1
 fi
 
-types="$("$helper" device-types)"
+types="$(bounded 30 "$helper" device-types)"
 echo "$types"
 for type in ALSA JACK; do
     if ! grep -q "^$type:" <<<"$types"; then
@@ -35,40 +45,34 @@ for type in ALSA JACK; do
     fi
 done
 
-"$helper" use-jack "$settings" system
+bounded 30 "$helper" use-jack "$settings" system
 
 "$(dirname "${BASH_SOURCE[0]}")/../support/virtual-display.sh" bash -c '
     set -euo pipefail
-    "$helper" intern-atoms
+    bounded 15 "$helper" intern-atoms
     "$app" >"$HOME/app.log" 2>&1 &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
 
-    for _ in $(seq 50); do
-        ports="$(jack_lsp Fretlark 2>/dev/null || true)"
-        grep -qx "Fretlark:in_1" <<<"$ports" && grep -qx "Fretlark:out_1" <<<"$ports" && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if ! grep -qx "Fretlark:out_1" <<<"$ports"; then
+    if ! ports="$(bounded 25 "$FRETLARK_JACK_QUERY" wait 20 Fretlark:in_1 Fretlark:out_1)"; then
         echo "the application opened no JACK ports; its output:"; cat "$HOME/app.log"; exit 1
     fi
     echo "JACK ports of the application:" $ports
 
-    "$loop" Fretlark 110
+    bounded 60 "$loop" Fretlark 110
 
-    "$helper" close-window Fretlark
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    bounded 30 "$helper" close-window Fretlark
+    for _ in $(seq 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
     if kill -0 "$pid" 2>/dev/null; then
-        echo "the application did not quit when its window was closed"; exit 1
+        echo "the application did not quit within 10 s of its window being closed; its output:"; cat "$HOME/app.log"; exit 1
     fi
     trap - EXIT
     wait "$pid"
 '
 
-saved="$("$helper" read-device-type "$settings")"
+saved="$(bounded 30 "$helper" read-device-type "$settings")"
 if [[ "$saved" != "JACK" ]]; then
     echo "the application saved the device type \"$saved\", not the JACK it ran with"
     exit 1
 fi
-echo "played through JACK server $server and saved device type $saved"
+echo "played through JACK server $own_jack_server and saved device type $saved"

@@ -15,7 +15,17 @@ helper="$2"
 tone="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../support/fail-with-logs.sh"
-source "$here/jack-test-server.sh"
+source "$here/../support/jack-server.sh"
+home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
+cleanup()
+{
+    stop_own_jack
+    remove_scratch "$home"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+export HOME="$home"
+start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
 mkdir -p "$home/.config"
 timeout 10 "$helper" use-jack "$home/.config/Fretlark.settings" system
 
@@ -37,12 +47,7 @@ timeout 130 "$here/../support/virtual-display.sh" bash -c '
     player=""
     trap "kill $pid $wm 2>/dev/null || true; [[ -z \$player ]] || kill \$player 2>/dev/null || true" EXIT
 
-    for _ in $(seq 100); do
-        timeout 5 jack_lsp Fretlark 2>/dev/null | grep -qx Fretlark:in_2 && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    timeout 5 jack_lsp Fretlark 2>/dev/null | grep -qx Fretlark:in_2 \
+    bounded 35 "$FRETLARK_JACK_QUERY" wait 30 Fretlark:in_2 >/dev/null \
         || fail "the application opened no JACK input ports" "$HOME/app.log" "$HOME/jackd.log"
     timeout 20 "$helper" wait-for-window Fretlark || fail "the window did not show" "$HOME/app.log"
 

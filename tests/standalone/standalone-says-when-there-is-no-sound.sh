@@ -14,6 +14,7 @@ app="$1"
 helper="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../support/fail-with-logs.sh"
+source "$here/../support/steps.sh"
 
 home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-no-sound.XXXXXX")"
 server="fretlark-no-sound-${home##*.}"
@@ -24,7 +25,7 @@ cleanup()
         kill "$jackd_pid" 2>/dev/null || true
         wait "$jackd_pid" 2>/dev/null || true
     fi
-    rm -rf "$home"
+    remove_scratch "$home"
 }
 trap cleanup EXIT
 : >"$home/empty-alsa.conf"
@@ -51,16 +52,13 @@ timeout 100 "$here/../support/virtual-display.sh" bash -c '
     timeout 30 "$helper" screenshot Fretlark "$shots/standalone-no-audio-device.png" 0.5
     echo "with no device: the notice is shown"
 
-    jackd --name "$server" --no-realtime -d dummy --rate 48000 --period 256 --capture 2 --playback 2 \
-        >"$HOME/jackd.log" 2>&1 &
+    # It dies with this shell, even one killed outright.
+    setpriv --pdeathsig KILL jackd --name "$server" --no-realtime -d dummy --rate 48000 --period 256 \
+        --capture 2 --playback 2 >"$HOME/jackd.log" 2>&1 &
     jackd_pid=$!
-    for _ in $(seq 100); do
-        timeout 5 jack_lsp Fretlark 2>/dev/null | grep -qx Fretlark:out_1 && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    timeout 5 jack_lsp Fretlark 2>/dev/null | grep -qx Fretlark:out_1 \
-        || fail "the application did not join the JACK server started after it" "$HOME/app.log" "$HOME/jackd.log"
+    bounded 35 "$FRETLARK_JACK_QUERY" wait 30 Fretlark:out_1 >/dev/null 2>>"$HOME/jack-query.log" \
+        || fail "the application did not join the JACK server started after it" "$HOME/app.log" "$HOME/jackd.log" \
+            "$HOME/jack-query.log"
     timeout 30 "$helper" wait-for-colour Fretlark $notice_point $panel 10 \
         || fail "the notice stayed once the application played through JACK" "$HOME/app.log"
     echo "on JACK: the notice is gone"

@@ -6,7 +6,7 @@
 # MIDI-input mode, notes played into its MIDI input must come back out of its
 # MIDI output, each at its own sample: with the server's period as it started
 # and, when the server's period has grown, with the blocks the standalone then
-# cuts in parts.
+# cuts in parts. Each step has a deadline.
 set -euo pipefail
 
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
@@ -16,7 +16,17 @@ app="$1"
 helper="$2"
 client="$3"
 
-source "$(dirname "${BASH_SOURCE[0]}")/jack-test-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
+home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
+cleanup()
+{
+    stop_own_jack
+    remove_scratch "$home"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+export HOME="$home"
+start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
 export app helper client
 settings="$home/.config/Fretlark.settings"
 mkdir -p "$home/.config"
@@ -28,42 +38,39 @@ with_standalone()
 {
     "$(dirname "${BASH_SOURCE[0]}")/../support/virtual-display.sh" bash -c '
         set -euo pipefail
-        "$helper" intern-atoms
+        bounded 15 "$helper" intern-atoms
         "$app" >"$HOME/app.log" 2>&1 &
         pid=$!
         trap "kill $pid 2>/dev/null || true" EXIT
 
-        for _ in $(seq 50); do
-            jack_lsp Fretlark:midi_out 2>/dev/null | grep -qx "Fretlark:midi_out" && break
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.2
-        done
-        ports="$(jack_lsp -t Fretlark 2>/dev/null || true)"
+        ports="$(bounded 25 "$FRETLARK_JACK_QUERY" wait 20 \
+            Fretlark:in_1 Fretlark:in_2 Fretlark:out_1 Fretlark:out_2 Fretlark:midi_in Fretlark:midi_out || true)"
         echo "JACK ports of the application:" $ports
         for port in midi_in midi_out; do
-            if ! grep -A1 -x "Fretlark:$port" <<<"$ports" | tail -n +2 | grep -q "midi"; then
+            if ! grep -q "^Fretlark:$port .*midi" <<<"$ports"; then
                 echo "the application has no JACK MIDI port $port; its output:"; cat "$HOME/app.log"; exit 1
             fi
         done
 
         "$@"
 
-        "$helper" close-window Fretlark >/dev/null
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+        bounded 30 "$helper" close-window Fretlark >/dev/null
+        for _ in $(seq 500); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
         if kill -0 "$pid" 2>/dev/null; then
-            echo "the application did not quit when its window was closed"; exit 1
+            echo "the application did not quit within 10 s of its window being closed; its output:"; cat "$HOME/app.log"; exit 1
         fi
         trap - EXIT
         wait "$pid"
     ' bash "$@"
 }
 
-"$helper" use-jack "$settings" system
+bounded 30 "$helper" use-jack "$settings" system
 echo "tracking the guitar:"
-with_standalone "$client" tracks Fretlark 110
+with_standalone bounded 60 "$client" tracks Fretlark 110
 
 # After the first check, the server's period doubles from 256 frames.
-"$helper" use-midi-input "$settings"
+bounded 30 "$helper" use-midi-input "$settings"
 echo "in MIDI-input mode:"
-with_standalone bash -c '"$client" echoes Fretlark && jack_bufsize 512 >/dev/null && "$client" echoes Fretlark'
+with_standalone bash -c 'bounded 60 "$client" echoes Fretlark && bounded 15 "$FRETLARK_JACK_QUERY" period 512 \
+    && bounded 60 "$client" echoes Fretlark'
 echo "the application's JACK MIDI ports carried its notes out and MIDI-input notes in"

@@ -11,7 +11,7 @@ set -euo pipefail
 
 # Its own /dev/shm, where JACK clients' sockets are named by client alone.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/own-dev-shm.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/own-jack-server.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/fail-with-logs.sh"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -24,11 +24,13 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-vst3-presets.XXXXXX")"
 ardour_pid=""
 seconds_per_preset=10
 seconds_to_start=120
+seconds_in_all=200
 
+# Ardour runs under timeout, which leads a process group of its own.
 stop_ardour()
 {
     if [[ -n "$ardour_pid" ]]; then
-        kill -KILL "$ardour_pid" 2>/dev/null || true
+        kill -KILL -- "-$ardour_pid" "$ardour_pid" 2>/dev/null || true
         wait "$ardour_pid" 2>/dev/null || true
         ardour_pid=""
     fi
@@ -38,7 +40,7 @@ cleanup()
 {
     stop_ardour
     stop_own_jack
-    rm -rf "$work"
+    remove_scratch "$work"
 }
 trap cleanup EXIT
 
@@ -49,16 +51,17 @@ export HOME="$work/home"
 mkdir -p "$HOME/.vst3/presets/$vendor/$product"
 ln -s "$bundle" "$HOME/.vst3/$(basename "$bundle")"
 cp "$preset_folder"/*.vstpreset "$HOME/.vst3/presets/$vendor/$product/"
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -v "$HOME/.vst3/$(basename "$bundle")" \
+LD_LIBRARY_PATH=/usr/lib/ardour7 bounded 60 /usr/lib/ardour7/ardour-vst3-scanner -v "$HOME/.vst3/$(basename "$bundle")" \
     > "$work/scan.log" 2>&1 || fail "Ardour's VST3 scanner does not take the bundle" "$work/scan.log"
 
-"$values_tool" "$HOME/.vst3/presets/$vendor/$product"/*.vstpreset > "$work/expected.tsv"
+bounded 30 "$values_tool" "$HOME/.vst3/presets/$vendor/$product"/*.vstpreset > "$work/expected.tsv"
 preset_count="$(cut -f1 "$work/expected.tsv" | sort -u | wc -l)"
 ((preset_count == 5)) || fail "the build wrote $preset_count VST3 presets, not the five factory sounds" "$work/expected.tsv"
 
 microseconds() { echo "${EPOCHREALTIME/./}"; }
 
-# Where a try stalled: "start" (no progress for $seconds_to_start s), "load"
+# Where a try stalled: "all" (Ardour did not end within $seconds_in_all s),
+# "start" (no progress for $seconds_to_start s), "load"
 # (a preset's load did not return in time) or "values" (it returned, but the
 # host did not hold the values in time); empty when it did not stall.
 stall=""
@@ -67,6 +70,7 @@ stalled_preset=""
 explain_stall()
 {
     case "$stall" in
+        all) echo "Ardour did not end within $seconds_in_all s" ;;
         start) echo "Ardour made no progress for $seconds_to_start s" ;;
         load) echo "Ardour's load of the preset '$stalled_preset' did not return within $seconds_per_preset s" ;;
         values) echo "Ardour's load of '$stalled_preset' returned, but the host did not hold its values within $seconds_per_preset s" ;;
@@ -80,8 +84,8 @@ try_presets()
 {
     local try="$1"
     log="$work/ardour-$try.log"
-    start_own_jack fretlark-vst3-presets "$work/jackd.log" || exit 1
-    ardour7-lua "$here/ardour-vst3-presets.lua" "$work/session-$try" "$work/expected.tsv" > "$log" 2>&1 &
+    start_own_jack fretlark-vst3-presets "$work/jackd.log" 1024 --timeout 20000 || exit 1
+    timeout --kill-after=2 "$seconds_in_all" ardour7-lua "$here/ardour-vst3-presets.lua" "$work/session-$try" "$work/expected.tsv" > "$log" 2>&1 &
     ardour_pid=$!
 
     local step="" step_start limit last
@@ -111,6 +115,7 @@ try_presets()
     if [[ -n "$ardour_pid" ]]; then
         wait "$ardour_pid" || status=$?
         ardour_pid=""
+        [[ -n "$stall" ]] || ((status != 124)) || stall=all
     fi
     local passed=false
     [[ -z "$stall" ]] && ((status == 0)) && grep -qx done "$log" && passed=true
