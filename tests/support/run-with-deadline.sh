@@ -3,10 +3,10 @@
 # its parent to the end:
 #   run-with-deadline.sh SECONDS COMMAND...
 # COMMAND runs under timeout (SIGTERM after SECONDS, SIGKILL 5 s later) in a
-# scratch folder of its own, which is also its TMPDIR, so the folders its
-# helpers make (its homes, its displays', its JACK servers') are in it.
-# However COMMAND ended, whatever it left running is then killed and the
-# folder removed; when it failed or was stopped, the last lines of each log in
+# session and a scratch folder of its own; the folder is also its TMPDIR, so
+# the folders its helpers make (its homes, its displays', its JACK servers')
+# are in it. However COMMAND ended, what is left of its session is then
+# killed and the folder removed; when it failed or was stopped, the last lines of each log in
 # the folder are shown first. Its status is COMMAND's, or 124 when it was
 # stopped. CTest's TIMEOUT for such a test is longer than SECONDS, so this
 # gets to clean up; scratch folders of a runner that was killed all the same
