@@ -135,13 +135,21 @@ elseif mode == "mono" then
     set(plugin, "Control source", 1)
     set(plugin, "Guitar / synth mix", 0.5)
     play(session, 0.2)
+    -- The meters start again, measure while the transport rolls a second,
+    -- and stop; each does so between its blocks (channel-meter.lua).
     local function sums(meter)
-        local shared = meter:to_insert():plugin(0):to_luaproc():shmem()
-        shared:clear()
-        return shared:to_float(0):array()
+        local values = meter:to_insert():plugin(0):to_luaproc():shmem():to_float(0):array()
+        values[5] = 1
+        return values
     end
     local drySums, wetSums = sums(dry), sums(wet)
     play(session, 1)
+    drySums[5], wetSums[5] = 2, 2
+    for _ = 1, 100 do
+        if drySums[5] == 3 and wetSums[5] == 3 then break end
+        ARDOUR.LuaAPI.usleep(10000)
+    end
+    if drySums[5] ~= 3 or wetSums[5] ~= 3 then fail("the meters did not stop within a second") end
     if drySums[4] < 24000 or wetSums[4] < 24000 then fail("the meters measured too little") end
     -- Mean squares per sample, each meter over the samples it measured.
     print(string.format("mono dry=%.9g left=%.9g right=%.9g difference=%.9g", drySums[1] / drySums[4],
