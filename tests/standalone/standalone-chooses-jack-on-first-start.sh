@@ -16,16 +16,7 @@ app="$1"
 helper="$2"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
-home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
-cleanup()
-{
-    stop_own_jack
-    remove_scratch "$home"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-export HOME="$home"
-start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
+start_own_home_and_jack fretlark-standalone 256
 source "$(dirname "${BASH_SOURCE[0]}")/../support/fail-with-logs.sh"
 settings="$home/.config/Fretlark.settings"
 echo 'pcm.!default { type null }' >"$home/.asoundrc"

@@ -16,16 +16,7 @@ helper="$2"
 loop="$3"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/jack-server.sh"
-home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
-cleanup()
-{
-    stop_own_jack
-    remove_scratch "$home"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-export HOME="$home"
-start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
+start_own_home_and_jack fretlark-standalone 256
 export app helper loop
 mkdir -p "$home/.config"
 bounded 30 "$helper" use-jack "$home/.config/Fretlark.settings" system

@@ -16,16 +16,7 @@ tone="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../support/fail-with-logs.sh"
 source "$here/../support/jack-server.sh"
-home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
-cleanup()
-{
-    stop_own_jack
-    remove_scratch "$home"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-export HOME="$home"
-start_own_jack fretlark-standalone "$home/jackd.log" 256 || exit 1
+start_own_home_and_jack fretlark-standalone 256
 mkdir -p "$home/.config"
 timeout 10 "$helper" use-jack "$home/.config/Fretlark.settings" system
 

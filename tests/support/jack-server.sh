@@ -7,6 +7,10 @@
 #                             waits for its ports, and exports
 #                             JACK_DEFAULT_SERVER so clients use it
 #   stop_own_jack             stops it, if one runs
+#   start_own_home_and_jack NAME PERIOD
+#                             makes the test a scratch home ($home, exported
+#                             as HOME) and starts its server there, logging to
+#                             $home/jackd.log; both go when the script exits
 #   jack_connection_broke LOG succeeds when LOG, a client's output, shows that
 #                             its connection to the server broke, or when the
 #                             server is gone
@@ -60,6 +64,15 @@ stop_own_jack()
         wait "$own_jack_pid" 2>/dev/null || true
         own_jack_pid=""
     fi
+}
+
+start_own_home_and_jack()
+{
+    home="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jack-$$.XXXXXX")"
+    trap 'stop_own_jack; remove_scratch "$home"' EXIT
+    trap 'exit 1' INT TERM
+    export HOME="$home"
+    start_own_jack "$1" "$home/jackd.log" "$2" || exit 1
 }
 
 jack_connection_broke()
