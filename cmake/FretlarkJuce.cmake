@@ -4,6 +4,7 @@
 #   2. an installed JUCE 8 CMake package;
 #   3. Debian's juce 8 source package, fetched into the user's cache folder by
 #      scripts/fetch-juce.
+# Whichever it is must carry our patches (scripts/patch-juce).
 
 set(FRETLARK_JUCE_DIR "$ENV{FRETLARK_JUCE_DIR}" CACHE PATH "A JUCE 8 source tree to build with (empty: find or fetch one)")
 
@@ -34,14 +35,36 @@ function(fretlark_check_juce_tree tree)
     message(STATUS "Fretlark: JUCE ${CMAKE_MATCH_1}.${CMAKE_MATCH_2} from ${tree}")
 endfunction()
 
+# Our fixes to the framework (scripts/juce-patches) are part of what the
+# plug-in is: without them it builds, and then allocates on the audio thread,
+# hides its parameters from LV2 hosts and more. A tree without them is
+# refused, with the command that patches it.
+function(fretlark_require_our_patches tree what instead)
+    execute_process(
+        COMMAND "${PROJECT_SOURCE_DIR}/scripts/patch-juce" --check "${tree}"
+        RESULT_VARIABLE unpatched
+        OUTPUT_QUIET ERROR_QUIET)
+    if(NOT unpatched EQUAL 0)
+        message(FATAL_ERROR
+            "${what} at '${tree}' lacks Fretlark's fixes to the framework (scripts/juce-patches). ${instead}")
+    endif()
+endfunction()
+
 if(FRETLARK_JUCE_DIR)
     fretlark_check_juce_tree("${FRETLARK_JUCE_DIR}")
+    fretlark_require_our_patches("${FRETLARK_JUCE_DIR}" "The JUCE tree"
+        "Patch it with scripts/patch-juce '${FRETLARK_JUCE_DIR}' (it edits the tree in place), or leave \
+FRETLARK_JUCE_DIR unset, so that scripts/fetch-juce provides a patched copy of Debian's JUCE 8.")
     fretlark_forget_other_juce_tree("${FRETLARK_JUCE_DIR}")
     add_subdirectory("${FRETLARK_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 else()
     find_package(JUCE 8 CONFIG QUIET)
     if(JUCE_FOUND)
         message(STATUS "Fretlark: installed JUCE ${JUCE_VERSION} package")
+        get_filename_component(installed_juce_tree "${JUCE_MODULES_DIR}" DIRECTORY)
+        fretlark_require_our_patches("${installed_juce_tree}" "The installed JUCE ${JUCE_VERSION} package"
+            "Configure with -DCMAKE_DISABLE_FIND_PACKAGE_JUCE=ON, so that scripts/fetch-juce provides a patched \
+copy of Debian's JUCE 8, or with -DFRETLARK_JUCE_DIR set to a tree patched by scripts/patch-juce.")
     else()
         execute_process(
             COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/fetch-juce"
@@ -52,6 +75,8 @@ else()
             message(FATAL_ERROR "Could not fetch JUCE 8: set FRETLARK_JUCE_DIR to a JUCE 8 tree")
         endif()
         fretlark_check_juce_tree("${fetched_juce_tree}")
+        fretlark_require_our_patches("${fetched_juce_tree}" "The fetched JUCE tree"
+            "Remove that folder, and scripts/fetch-juce patches a fresh copy at the next configure.")
         fretlark_forget_other_juce_tree("${fetched_juce_tree}")
         add_subdirectory("${fetched_juce_tree}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
     endif()
