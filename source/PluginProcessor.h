@@ -16,6 +16,10 @@ class QuillonProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorListener
 {
 public:
+    // The parameters in the order the processor adds them. The LV2 bundle's
+    // control ports follow that order too: each parameter's port index is the
+    // wrapper's fixed ports plus its place here. Moving one renumbers the
+    // ports that hosts hold, so a new parameter goes at the end.
     enum Parameter
     {
         inputGain,
