@@ -11,12 +11,12 @@ namespace fretlark
 struct TrackedInput
 {
     int channelChoice = 0; // the inputChannel choice: left, right or their sum
-    float gain = 1.0f;     // the input gain
+    float gain = 1.0f; // the input gain
 
     struct Sample
     {
         float gained; // the chosen input times the gain, as the meter shows it
-        float heard;  // that limited, and silence for a sample that is no number
+        float heard; // that limited, and silence for a sample that is no number
     };
 
     // Sample n of a block whose first numInputs channels are inputs: a lone
