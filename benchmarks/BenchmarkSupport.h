@@ -3,35 +3,32 @@
 // Shared by the benchmarks: a plucked test phrase and the per-sample figures.
 
 #include "Engine.h"
+#include "RingingString.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <iterator>
-#include <random>
 #include <type_traits>
 #include <vector>
 
 namespace fretlark::benchmarks
 {
 
-// Karplus-Strong strings across the guitar's range, each ringing for
+// Our string model across the guitar's range, each string ringing for
 // noteSeconds and followed by gapSeconds of silence.
 inline std::vector<float> pluckedPhrase (double sampleRate, double noteSeconds, double gapSeconds)
 {
     std::vector<float> samples;
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> burst (-0.5f, 0.5f);
+    uint32_t seed = 3;
 
     for (const double hz : { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 659.26 })
     {
-        const auto loop = (size_t) std::lround (sampleRate / hz - 0.5);
-        const size_t start = samples.size();
+        fretlark::test::RingingString string (hz, 0.5f, sampleRate, 0.996f, seed++);
 
         for (size_t n = 0; n < (size_t) (noteSeconds * sampleRate); ++n)
-            samples.push_back (n < loop ? burst (random)
-                                        : 0.996f * 0.5f * (samples[start + n - loop] + (n > loop ? samples[start + n - loop - 1] : 0.0f)));
+            samples.push_back (string.next());
 
         samples.resize (samples.size() + (size_t) (gapSeconds * sampleRate), 0.0f);
     }

@@ -29,14 +29,9 @@ float QuillonProcessor::blockTempo (float tempoParameter) const
     return tempoParameter;
 }
 
-float QuillonProcessor::selectedInput (float left, float right) const
+fretlark::TrackedInput QuillonProcessor::trackedInput (const quillon::Engine::Controls& blockControls) const
 {
-    switch ((int) rawValue (inputChannel))
-    {
-        case 0: return left;
-        case 1: return right;
-        default: return (left + right) * 0.5f;
-    }
+    return { (int) rawValue (inputChannel), blockControls.inputGain };
 }
 
 float QuillonProcessor::otherInputPeak (const juce::AudioBuffer<float>& buffer, int numInputs, float gain) const
@@ -87,6 +82,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // snapshot stays as it was checked, so they run at the first sample and
     // after each refresh of the snapshot.
     bool snapshotFresh = true;
+    auto tracked = trackedInput (s);
 
     // The synth's drive stage and the mix feed nothing back, so they wait for
     // a run of samples and then go through it at once, rather than holding up
@@ -120,13 +116,13 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 s = controls();
                 s.tempoBpm = tempoOfBlock;
                 engine.configureVoice (s);
+                tracked = trackedInput (s);
                 snapshotFresh = true;
             }
 
-            const auto left = numInputs > 0 ? channels[0][n] : 0.0f;
-            const auto right = numInputs > 1 ? channels[1][n] : left;
-            const auto guitar = selectedInput (left, right);
-            const auto gained = guitar * s.inputGain;
+            // Heard here, sample by sample where the engine takes it, so the
+            // loop goes through the block's input once.
+            const auto input = tracked.at (channels, numInputs, n);
 
             auto sink = sinkAt (n);
 
@@ -137,14 +133,14 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 snapshotFresh = false;
             }
 
-            engine.processSample (s, trackedSample (guitar, gained), sink);
+            engine.processSample (s, input.heard, sink);
 
             undriven[n - runStart] = engine.synthUpToDrive();
             engine.publish();
 
             // A non-finite sample is no level the meter could show.
-            if (std::isfinite (gained))
-                inputPeak = juce::jmax (inputPeak, std::abs (gained));
+            if (std::isfinite (input.gained))
+                inputPeak = juce::jmax (inputPeak, std::abs (input.gained));
         }
 
         const auto m = s.mix;

@@ -155,13 +155,10 @@ bool QuillonProcessor::beginTakeBlock (const quillon::Engine::Controls& blockCon
         // The tracker's input, as the sample loop makes it from the block's
         // controls.
         const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+        const auto* const* channels = buffer.getArrayOfReadPointers();
+        const auto tracked = trackedInput (blockControls);
         for (int n = 0; n < numSamples; ++n)
-        {
-            const auto left = numInputs > 0 ? buffer.getSample (0, n) : 0.0f;
-            const auto right = numInputs > 1 ? buffer.getSample (1, n) : left;
-            const auto guitar = selectedInput (left, right);
-            takeCapture.write (trackedSample (guitar, guitar * blockControls.inputGain));
-        }
+            takeCapture.write (tracked.at (channels, numInputs, n).heard);
         takeCapture.endBlock();
     }
     return recording;

@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "MidiReservePool.h"
 #include "TakeCapture.h"
+#include "TrackedInput.h"
 
 #include <array>
 #include <atomic>
@@ -134,18 +135,12 @@ public:
     // The per-block snapshot of the parameters in engine units.
     quillon::Engine::Controls controls() const;
 
-    // The guitar sample that the tracker follows, by the inputChannel choice.
-    float selectedInput (float left, float right) const;
+    // What the tracker hears of the input under these controls, by the
+    // inputChannel choice.
+    fretlark::TrackedInput trackedInput (const quillon::Engine::Controls& blockControls) const;
     // The block's peak, after the input gain, of the channel the choice
     // leaves out; 0 when it leaves none out.
     float otherInputPeak (const juce::AudioBuffer<float>& buffer, int numInputs, float gain) const;
-
-    // What the tracker hears of it, given it times the input gain: limited,
-    // and silence for a sample that is no number.
-    static float trackedSample (float guitar, float gained)
-    {
-        return std::isfinite (guitar) ? juce::jlimit (-4.0f, 4.0f, gained) : 0.0f;
-    }
 
     quillon::Engine engine;
     juce::AudioProcessorValueTreeState parameters;

@@ -2,8 +2,11 @@
 
 #include "PitchTracker.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace quillon
@@ -269,8 +272,9 @@ private:
     float glidePitchHz = 0.0f;
 };
 
+#include "EngineNotes.h"
+
 } // namespace quillon
 
-#include "EngineNotes.h"
 #include "EngineSampleSteps.h"
 #include "SynthVoice.h"

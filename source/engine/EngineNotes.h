@@ -1,14 +1,8 @@
-#pragma once
-
 // The note engine's event-producing steps, templates over the sink that
-// receives each Engine::Event. Included by Engine.h only.
-
-#include <algorithm>
-#include <cmath>
-#include <iterator>
-
-namespace quillon
-{
+// receives each Engine::Event. Included inside the namespace of the Engine
+// that declares them: quillon's, by Engine.h, and the plain reference's, which
+// checks only the fast per-sample path and so shares the note logic itself.
+// Hence no include guard; Engine.h includes what it uses.
 
 template <typename Sink>
 void Engine::start (const Controls& controls, bool restartArp, Sink&& sink)
@@ -360,5 +354,3 @@ void Engine::followBend (const Controls& controls, Sink& sink)
         lastBend = bend;
     }
 }
-
-} // namespace quillon

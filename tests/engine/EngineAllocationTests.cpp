@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -83,12 +84,17 @@ TEST (EngineAllocation, NoneWhileTrackingPlucksForTenSeconds)
     const double notes[] { 82.4, 110.0, 146.8, 196.0, 246.9, 329.6 };
     long allocated = 0;
 
+    // The strings are strung before counting: they are the test's, not the engine's.
+    std::vector<PluckedString> strings;
+    for (int pluck = 0; pluck < 20; ++pluck)
+        strings.emplace_back (notes[pluck % 6], 0.4f, 48000.0, 0.995f, (uint32_t) pluck + 1);
+
     {
         AllocationWindow window;
 
         for (int pluck = 0; pluck < 20; ++pluck)
         {
-            PluckedString string (notes[pluck % 6], 0.4f, 48000.0, 0.995f, (uint32_t) pluck + 1);
+            auto& string = strings[(size_t) pluck];
             rig.controls.arp = pluck >= 10;
             rig.controls.hold = pluck % 7 == 3;
             rig.run (24000, [&string] { return string.next(); });

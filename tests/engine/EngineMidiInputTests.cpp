@@ -52,6 +52,37 @@ TEST_F (EngineMidiInput, HoldKeepsTheNoteAfterItsKeyUntilHoldIsOff)
         << "a key that went up while held should end its note as soon as hold is off";
 }
 
+TEST_F (EngineMidiInput, TheSoundingKeyGoingUpHandsTheNoteToTheLatestKeyStillDown)
+{
+    for (const int key : { 60, 62, 64, 67 })
+    {
+        rig.pressKey (key, 100);
+        rig.runSilence (100);
+    }
+
+    rig.releaseKey (67);
+    rig.runSilence (10);
+
+    const auto ons = rig.eventsOfType (Event::noteOn);
+    ASSERT_EQ (ons.size(), 5u);
+    EXPECT_EQ (ons.back().event.number, 64) << "the last key pressed of those still down should sound, not the first";
+}
+
+TEST_F (EngineMidiInput, ANoteReplacingASoundingOneGlidesAndOneOutOfSilenceDoesNot)
+{
+    const auto hz = [] (int note) { return 440.0f * std::exp2 ((float) (note - 69) / 12.0f); };
+
+    rig.pressKey (60, 100);
+    rig.runSilence (1);
+    EXPECT_FLOAT_EQ (rig.engine.currentHz, hz (60)) << "a note out of silence should start at its own pitch";
+
+    rig.runSilence (rig.samples (100));
+    rig.pressKey (67, 100);
+    rig.runSilence (1);
+    EXPECT_FLOAT_EQ (rig.engine.targetHz, hz (67));
+    EXPECT_LT (rig.engine.currentHz, 0.9f * hz (67)) << "the next note should glide from the last, not jump";
+}
+
 TEST_F (EngineMidiInput, TransposeLimitsTheNoteTo127)
 {
     rig.controls.transpose = 24;
@@ -91,6 +122,20 @@ TEST_F (EngineMidiInput, ThePitchWheelIsPassedOnAsBendsEvery10Milliseconds)
     EXPECT_EQ (bends[2].sample - bends[1].sample, rig.samples (10)) << "bends should be checked every 10 ms";
     EXPECT_NEAR (rig.engine.targetHz, 440.0f * std::exp2 ((58.001f - 69.0f) / 12.0f), 1e-3f)
         << "the synth should follow the wheel";
+}
+
+TEST_F (EngineMidiInput, AWheelMoveOfMoreThan16StepsIsPassedOn)
+{
+    rig.controls.bends = true;
+    rig.pressKey (60, 100);
+    rig.engine.wheelBend = 1.0f;
+    rig.runSilence (rig.samples (20));
+    rig.engine.wheelBend = 1.0f + 20.0f / 4096.0f; // 20 steps at a bend range of 2
+    rig.runSilence (rig.samples (20));
+
+    const auto bends = rig.eventsOfType (Event::pitchBend);
+    ASSERT_EQ (bends.size(), 3u) << "the centred bend, the wheel's bend, then its move of 20 steps";
+    EXPECT_EQ (bends[2].event, bend (12308));
 }
 
 TEST_F (EngineMidiInput, NoBendsAreSentWithBendsOff)

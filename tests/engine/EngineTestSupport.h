@@ -5,12 +5,12 @@
 // and test signals.
 
 #include "Engine.h"
+#include "RingingString.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -250,41 +250,8 @@ inline auto sine (double hz, float amplitude, double rate = 48000.0)
     return [=] (int n) { return amplitude * (float) std::sin (2.0 * pi * hz * n / rate); };
 }
 
-// A Karplus-Strong string: a noise burst circulating through a delay line with
-// an averaging, slightly lossy feedback, so it rings at rate / (length + 0.5)
-// and dies away. The delay line is fixed so the string can play while
-// allocations are being counted.
-class PluckedString
-{
-public:
-    PluckedString (double hz, float amplitude, double rate = 48000.0, float loss = 0.996f, uint32_t seed = 1)
-        : length ((int) std::lround (rate / hz - 0.5)), feedback (loss)
-    {
-        for (int i = 0; i < length; ++i)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            line[i] = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-        }
-    }
-
-    float next()
-    {
-        const int following = (position + 1) % length;
-        const float out = line[position];
-        line[position] = feedback * 0.5f * (line[position] + line[following]);
-        position = following;
-        return out;
-    }
-
-    float operator() (int) { return next(); }
-
-private:
-    static constexpr int maximumLength = 4096;
-    float line[maximumLength] {};
-    int length;
-    int position = 0;
-    float feedback;
-};
+// A plucked string, our string model's: it rings at hz and dies away.
+using PluckedString = fretlark::test::RingingString;
 
 } // namespace test
 } // namespace quillon

@@ -1,5 +1,6 @@
 #include "PitchTracker.h"
 #include "PlainDifferenceFunction.h"
+#include "RingingString.h"
 
 #include <gtest/gtest.h>
 
@@ -78,32 +79,14 @@ Signal sine (double frequency, double sampleRate, int length, double amplitude =
     return signal;
 }
 
-// Karplus-Strong: a noise burst one loop long, recirculated through a
-// two-point average. The average delays by exactly half a sample at every
-// frequency, so the string plays rate / (loop + 0.5) with exact harmonics.
-int pluckLoopLength (double frequency, double sampleRate)
-{
-    return (int) std::lround (sampleRate / frequency - 0.5);
-}
-
-double pluckedFrequency (double frequency, double sampleRate)
-{
-    return sampleRate / (pluckLoopLength (frequency, sampleRate) + 0.5);
-}
-
+// Our string model, picked within ±0.5 and left to ring.
 Signal pluck (double frequency, double sampleRate, int length, unsigned seed = 1)
 {
-    const int loop = pluckLoopLength (frequency, sampleRate);
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> burst (-0.5f, 0.5f);
+    fretlark::test::RingingString string (frequency, 0.5f, sampleRate, 0.996f, seed);
     Signal signal ((size_t) length);
 
-    for (int n = 0; n < length; ++n)
-    {
-        const auto older = [&] (int back) { return n - back >= 0 ? signal[(size_t) (n - back)] : 0.0f; };
-        signal[(size_t) n] = n < loop ? burst (random)
-                                      : (float) (0.996 * 0.5 * (older (loop) + older (loop + 1)));
-    }
+    for (auto& sample : signal)
+        sample = string.next();
 
     return signal;
 }
@@ -276,7 +259,7 @@ class PitchTrackerPluck : public ::testing::TestWithParam<std::tuple<double, dou
 TEST_P (PitchTrackerPluck, PluckedStringTracksWithinBudgetThenFallsSilent)
 {
     const auto [sampleRate, nominalFrequency] = GetParam();
-    const double expectedNote = noteOf (pluckedFrequency (nominalFrequency, sampleRate));
+    const double expectedNote = noteOf (nominalFrequency);
     auto tracker = preparedTracker (sampleRate);
 
     // One second of string, then the string is stopped dead.

@@ -24,6 +24,7 @@ bool transcribeRecording (const QuillonProcessor& processor,
     const auto channels = input.numChannels();
     juce::AudioBuffer<float> block (channels, blockSize);
     std::vector<float> tracked ((size_t) blockSize);
+    const auto hearing = processor.trackedInput (controls);
     const auto expected = (double) juce::jmax ((juce::int64) 1, input.expectedLength());
     for (juce::int64 done = 0;;)
     {
@@ -35,14 +36,10 @@ bool transcribeRecording (const QuillonProcessor& processor,
         const auto samples = input.read (block, blockSize);
         if (samples <= 0)
             break;
-        const auto* left = block.getReadPointer (0);
-        const auto* right = block.getReadPointer (channels > 1 ? 1 : 0);
+        // What the live tracker is fed: the selected channel, gained and limited.
+        const auto* const* samplesIn = block.getArrayOfReadPointers();
         for (int n = 0; n < samples; ++n)
-        {
-            // What the live tracker is fed: the selected channel, gained and limited.
-            const auto guitar = processor.selectedInput (left[n], right[n]);
-            tracked[(size_t) n] = QuillonProcessor::trackedSample (guitar, guitar * controls.inputGain);
-        }
+            tracked[(size_t) n] = hearing.at (samplesIn, channels, n).heard;
         transcriber.push (tracked.data(), samples);
         done += samples;
         if (progress)

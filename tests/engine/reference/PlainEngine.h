@@ -1,9 +1,12 @@
 #pragma once
 
-// The engine's per-sample path written the plain way: the note engine and the
-// synth voice as they were before their per-sample work was made fast, kept
-// word for word as the reference that the fast path is checked against. A
-// change of behaviour belongs here as well as in source/engine.
+// The engine's per-sample path written the plain way: the input followers,
+// the note engine's small steps and the synth voice as they were before their
+// per-sample work was made fast, kept word for word as the reference that the
+// fast path is checked against. The note logic that produces the events is the
+// real engine's own (EngineNotes.h), compiled for this class, so only the fast
+// path is checked here; the note engine's behaviour is held by its own tests. A
+// change of the per-sample path's behaviour belongs here as well.
 
 #include "Engine.h"
 
@@ -64,6 +67,9 @@ public:
     // note decision can be driven by exact pitches.
     template <typename Sink>
     void processSample (const Controls& controls, float x, const PitchTracker::Result& analysis, Sink&& sink);
+
+    // The pitch-bend-range message, as the real engine's.
+    template <typename Sink> static void bendRangeMessage (int channel, int bendRange, Sink&& sink);
 
     // The synth voice: one mono sample.
     float synthSample (const Controls& controls);
@@ -185,6 +191,6 @@ private:
     Smoothing envelopeAttack, envelopeRelease, glideFollower, levelFollower;
 };
 
-} // namespace quillon::plain
+#include "EngineNotes.h"
 
-#include "PlainEngineNotes.h"
+} // namespace quillon::plain
