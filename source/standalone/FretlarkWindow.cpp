@@ -70,8 +70,10 @@ QuillonEditor* FretlarkWindow::editor() const
 
 void FretlarkWindow::quitKeepingTheTake()
 {
+    // Asked even with no editor showing: the take is the processor's, and
+    // "Stay" keeps it whatever else can be done about it then.
     auto* processor = dynamic_cast<QuillonProcessor*> (getAudioProcessor());
-    if (processor == nullptr || editor() == nullptr || ! processor->takeNeedsExport())
+    if (processor == nullptr || ! processor->takeNeedsExport())
     {
         saveAndQuit();
         return;
@@ -95,6 +97,7 @@ void FretlarkWindow::quitAsChosen (int choice)
 
     if (choice == discardAndQuit)
         saveAndQuit();
+    // Without an editor to export through, the application stays open.
     else if (choice == exportAndQuit)
         if (auto* shown = editor())
             shown->exportTake (
