@@ -1,6 +1,5 @@
 #include "BenchmarkSupport.h"
 #include "Engine.h"
-#include "PlainDifferenceFunction.h"
 #include "PlainEngine.h"
 
 namespace
@@ -13,18 +12,15 @@ using quillon::Engine;
 
 constexpr double sampleRate = 48000.0;
 
-// The engine at 48 kHz with its first snapshot taken; the plain one, the
-// baseline, with the tracker's plain difference function too: the
-// per-sample path as first written.
+// The engine at 48 kHz with its first snapshot taken, or the plain one, the
+// baseline: the per-sample path as first written, the tracker's plain
+// difference function included.
 template <typename AnyEngine>
 void prepare (AnyEngine& engine, const Engine::Controls& controls)
 {
     engine.prepare (sampleRate);
     auto ignore = [] (const Engine::Event&) {};
     fretlark::benchmarks::takeSnapshot (engine, controls, ignore);
-
-    if constexpr (! std::is_same_v<AnyEngine, Engine>)
-        engine.tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
 }
 
 // Guitar mode: the tracker, the note decision and the synth on plucked strings

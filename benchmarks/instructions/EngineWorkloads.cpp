@@ -39,7 +39,7 @@ InstructionWorkload pitchTrackerOnPluckedStrings (const char* name, double sampl
 
 // The whole engine (note steps, synth voice, publishing) in MIDI-input mode
 // on the benchmark's eight keys, or in guitar mode on plucked strings that
-// stop; the plain engine, the baseline, with the tracker's plain sums too.
+// stop; the plain engine, the baseline, whose tracker takes the plain sums.
 template <typename AnyEngine>
 InstructionWorkload engine (const char* name, int source)
 {
@@ -54,9 +54,6 @@ InstructionWorkload engine (const char* name, int source)
 
                  auto ignore = [] (const quillon::Engine::Event&) {};
                  fretlark::benchmarks::takeSnapshot (*engine, *controls, ignore);
-
-                 if constexpr (! std::is_same_v<AnyEngine, quillon::Engine>)
-                     engine->tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
 
                  inputSamples = source == 1 ? (long) (fretlark::benchmarks::keyPhraseSeconds * sampleRate) : (long) phrase->size();
 

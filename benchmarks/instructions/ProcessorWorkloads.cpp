@@ -1,6 +1,5 @@
 #include "BenchmarkSupport.h"
 #include "InstructionWorkload.h"
-#include "PlainDifferenceFunction.h"
 #include "PlainSampleLoop.h"
 #include "PluginProcessor.h"
 
@@ -51,7 +50,8 @@ InstructionWorkload processBlockInGuitarMode (const char* name, double rate, boo
 }
 
 // Baseline: processBlock's sample loop as first written, over the plain
-// engine with the tracker's plain difference function, on the same blocks.
+// engine (whose tracker takes the plain difference function), on the same
+// blocks.
 InstructionWorkload plainSampleLoopInGuitarMode (const char* name, double rate)
 {
     return { name,
@@ -61,7 +61,6 @@ InstructionWorkload plainSampleLoopInGuitarMode (const char* name, double rate)
                      std::make_shared<std::vector<float>> (fretlark::benchmarks::pluckedPhrase (rate, 0.4, 0.1));
                  const auto engine = std::make_shared<quillon::plain::Engine>();
                  engine->prepare (rate);
-                 engine->tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
                  const auto blocks = phrase->size() / (size_t) blockSize;
                  inputSamples = (long) (blocks * (size_t) blockSize);
 

@@ -1,5 +1,4 @@
 #include "BenchmarkSupport.h"
-#include "PlainDifferenceFunction.h"
 #include "PlainSampleLoop.h"
 #include "PluginProcessor.h"
 
@@ -109,15 +108,14 @@ void processBlockInMidiInputMode (benchmark::State& state)
 }
 
 // Baseline: processBlock's sample loop as first written, over the plain
-// engine with the tracker's plain difference function, on the same blocks
-// (mono in, two channels out).
+// engine (whose tracker takes the plain difference function), on the same
+// blocks (mono in, two channels out).
 void plainSampleLoopInGuitarMode (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
     const auto size = (int) state.range (1);
     quillon::plain::Engine engine;
     engine.prepare (rate);
-    engine.tracker.differenceOverride = quillon::reference::plainDifferenceFunction;
     const quillon::Engine::Controls controls;
 
     const auto& samples = phraseAt (rate);

@@ -1,11 +1,13 @@
+#pragma once
+
 // The note engine's event-producing steps, templates over the sink that
-// receives each Engine::Event. Included inside the namespace of the Engine
-// that declares them: quillon's, by Engine.h, and the plain reference's, which
-// checks only the fast per-sample path and so shares the note logic itself.
-// Hence no include guard; Engine.h includes what it uses.
+// receives each NoteEngine::Event. Included by NoteEngine.h only.
+
+namespace quillon
+{
 
 template <typename Sink>
-void Engine::start (const Controls& controls, bool restartArp, Sink&& sink)
+void NoteEngine::start (const Controls& controls, bool restartArp, Sink&& sink)
 {
     const int previous = playingNote;
     releaseOutput (sink);
@@ -28,7 +30,7 @@ void Engine::start (const Controls& controls, bool restartArp, Sink&& sink)
 }
 
 template <typename Sink>
-void Engine::emitOn (const Controls& controls, Sink&& sink)
+void NoteEngine::emitOn (const Controls& controls, Sink&& sink)
 {
     if (! controls.midiOut || playingNote < 0)
         return;
@@ -47,7 +49,7 @@ void Engine::emitOn (const Controls& controls, Sink&& sink)
 }
 
 template <typename Sink>
-void Engine::release (Sink&& sink)
+void NoteEngine::release (Sink&& sink)
 {
     releaseOutput (sink);
     playingNote = -1;
@@ -59,7 +61,7 @@ void Engine::release (Sink&& sink)
 }
 
 template <typename Sink>
-void Engine::reset (Sink&& sink, bool panic)
+void NoteEngine::reset (Sink&& sink, bool panic)
 {
     awaitQuiet = panic;
     quietWait = 0;
@@ -84,7 +86,7 @@ void Engine::reset (Sink&& sink, bool panic)
 }
 
 template <typename Sink>
-void Engine::pressKey (const Controls& controls, int note, int velocity, Sink&& sink)
+void NoteEngine::pressKey (const Controls& controls, int note, int velocity, Sink&& sink)
 {
     awaitQuiet = false;
     heldVelocity[note] = velocity;
@@ -96,7 +98,7 @@ void Engine::pressKey (const Controls& controls, int note, int velocity, Sink&& 
 }
 
 template <typename Sink>
-void Engine::releaseKey (const Controls& controls, int note, Sink&& sink)
+void NoteEngine::releaseKey (const Controls& controls, int note, Sink&& sink)
 {
     heldVelocity[note] = 0;
 
@@ -122,7 +124,7 @@ void Engine::releaseKey (const Controls& controls, int note, Sink&& sink)
 }
 
 template <typename Sink>
-void Engine::checkConfiguration (const Controls& controls, Sink&& sink)
+void NoteEngine::checkConfiguration (const Controls& controls, Sink&& sink)
 {
     if (controls.source == lastSource && controls.channel == lastChannel
         && controls.transpose == lastTranspose && controls.bendRange == lastBendRange
@@ -139,14 +141,14 @@ void Engine::checkConfiguration (const Controls& controls, Sink&& sink)
 }
 
 template <typename Sink>
-void Engine::midiOutputOff (const Controls& controls, Sink&& sink)
+void NoteEngine::midiOutputOff (const Controls& controls, Sink&& sink)
 {
     if (! controls.midiOut && outputNote >= 0)
         releaseOutput (sink);
 }
 
 template <typename Sink>
-void Engine::processSample (const Controls& controls, float x, Sink&& sink)
+void NoteEngine::processSample (const Controls& controls, float x, Sink&& sink)
 {
     runSample (controls, x, [this, &controls, x]
                { return tracker.process (x, controls.lowestNote, controls.highestNote, controls.confidence); },
@@ -154,14 +156,14 @@ void Engine::processSample (const Controls& controls, float x, Sink&& sink)
 }
 
 template <typename Sink>
-void Engine::processSample (const Controls& controls, float x, const PitchTracker::Result& analysis, Sink&& sink)
+void NoteEngine::processSample (const Controls& controls, float x, const PitchTracker::Result& analysis, Sink&& sink)
 {
     runSample (controls, x, [&analysis] { return analysis; }, sink);
 }
 
 //==============================================================================
 template <typename Sink>
-void Engine::releaseOutput (Sink& sink)
+void NoteEngine::releaseOutput (Sink& sink)
 {
     if (outputNote >= 0)
     {
@@ -175,7 +177,7 @@ void Engine::releaseOutput (Sink& sink)
 }
 
 template <typename Sink>
-void Engine::bendRangeMessage (int channel, int bendRange, Sink&& sink)
+void NoteEngine::bendRangeMessage (int channel, int bendRange, Sink&& sink)
 {
     // Registered parameter 0 (pitch-bend sensitivity): select, set semitones
     // and cents, deselect, so a later data entry cannot change it by accident.
@@ -187,14 +189,14 @@ void Engine::bendRangeMessage (int channel, int bendRange, Sink&& sink)
 }
 
 template <typename Sink>
-void Engine::announceBendRange (const Controls& controls, Sink& sink)
+void NoteEngine::announceBendRange (const Controls& controls, Sink& sink)
 {
     bendRangeMessage (outputChannel, controls.bendRange, sink);
     sentBendRange[outputChannel - 1] = controls.bendRange;
 }
 
 template <typename Analyse, typename Sink>
-void Engine::runSample (const Controls& controls, float x, Analyse&& analyse, Sink& sink)
+void NoteEngine::runSample (const Controls& controls, float x, Analyse&& analyse, Sink& sink)
 {
     followInputLevels (x);
 
@@ -210,7 +212,7 @@ void Engine::runSample (const Controls& controls, float x, Analyse&& analyse, Si
 }
 
 template <typename Analyse, typename Sink>
-void Engine::decideGuitarNote (const Controls& controls, Analyse& analyse, Sink& sink)
+void NoteEngine::decideGuitarNote (const Controls& controls, Analyse& analyse, Sink& sink)
 {
     detectOnset (controls);
     countQuiet (controls);
@@ -227,7 +229,7 @@ void Engine::decideGuitarNote (const Controls& controls, Analyse& analyse, Sink&
 }
 
 template <typename Sink>
-void Engine::judgeAnalysis (const Controls& controls, const PitchTracker::Result& r, Sink& sink)
+void NoteEngine::judgeAnalysis (const Controls& controls, const PitchTracker::Result& r, Sink& sink)
 {
     publishedConfidence.store (r.confidence, std::memory_order_release);
 
@@ -272,7 +274,7 @@ void Engine::judgeAnalysis (const Controls& controls, const PitchTracker::Result
 }
 
 template <typename Sink>
-void Engine::checkMidiKeys (const Controls& controls, Sink& sink)
+void NoteEngine::checkMidiKeys (const Controls& controls, Sink& sink)
 {
     if (inputNote < 0)
         return;
@@ -285,7 +287,7 @@ void Engine::checkMidiKeys (const Controls& controls, Sink& sink)
 }
 
 template <typename Sink>
-void Engine::testRelease (const Controls& controls, Sink& sink)
+void NoteEngine::testRelease (const Controls& controls, Sink& sink)
 {
     if (inputNote < 0)
         return;
@@ -297,7 +299,7 @@ void Engine::testRelease (const Controls& controls, Sink& sink)
 }
 
 template <typename Sink>
-void Engine::keepNoteSounding (const Controls& controls, Sink& sink)
+void NoteEngine::keepNoteSounding (const Controls& controls, Sink& sink)
 {
     if (controls.arp)
         stepArpeggio (controls, sink);
@@ -313,7 +315,7 @@ void Engine::keepNoteSounding (const Controls& controls, Sink& sink)
 }
 
 template <typename Sink>
-void Engine::stepArpeggio (const Controls& controls, Sink& sink)
+void NoteEngine::stepArpeggio (const Controls& controls, Sink& sink)
 {
     // arpPhase counts the samples of the step before this one, so the sample
     // a note starts on is its step's first and every step, the first after a
@@ -337,7 +339,7 @@ void Engine::stepArpeggio (const Controls& controls, Sink& sink)
 }
 
 template <typename Sink>
-void Engine::followBend (const Controls& controls, Sink& sink)
+void NoteEngine::followBend (const Controls& controls, Sink& sink)
 {
     // At most one check per 10 ms and only changes above 16 steps, so a held
     // vibrato stays near a hundred bend messages a second.
@@ -354,3 +356,5 @@ void Engine::followBend (const Controls& controls, Sink& sink)
         lastBend = bend;
     }
 }
+
+} // namespace quillon

@@ -1,7 +1,7 @@
 #pragma once
 
 // The note engine's small per-sample steps, in line so block processing's
-// sample loop takes them without calls. Included by Engine.h only.
+// sample loop takes them without calls. Included by NoteEngine.h only.
 
 #include <algorithm>
 #include <cmath>
@@ -11,20 +11,20 @@
 namespace quillon
 {
 
-inline void Engine::publish()
+inline void NoteEngine::publish()
 {
     publishedNote.store (inputNote, std::memory_order_release);
     publishedVelocity.store (inputNote < 0 ? 0 : (int) (noteLevel * 127.0f), std::memory_order_release);
 }
 
-inline void Engine::countUp (int& counter, int step)
+inline void NoteEngine::countUp (int& counter, int step)
 {
     // Saturates instead of wrapping, so hours of silence cannot turn a count
     // negative and, say, block every later onset.
     counter = counter > std::numeric_limits<int>::max() - step ? std::numeric_limits<int>::max() : counter + step;
 }
 
-inline void Engine::followInputLevels (float x)
+inline void NoteEngine::followInputLevels (float x)
 {
     const float a = std::abs (x);
     fastLevel += (a - fastLevel) * (a > fastLevel ? fastAttack : fastRelease);
@@ -32,7 +32,7 @@ inline void Engine::followInputLevels (float x)
     peakLevel = std::max (a, peakLevel * 0.9995f);
 }
 
-inline void Engine::detectOnset (const Controls& controls)
+inline void NoteEngine::detectOnset (const Controls& controls)
 {
     // A pick attack: a fast rise well above the gate and the recent average,
     // at least 75 ms after the previous one.
@@ -46,7 +46,7 @@ inline void Engine::detectOnset (const Controls& controls)
     }
 }
 
-inline void Engine::countQuiet (const Controls& controls)
+inline void NoteEngine::countQuiet (const Controls& controls)
 {
     if (isQuiet (controls))
         countUp (quietSamples, 1);
@@ -54,22 +54,22 @@ inline void Engine::countQuiet (const Controls& controls)
         quietSamples = 0;
 }
 
-inline bool Engine::isQuiet (const Controls& controls) const
+inline bool NoteEngine::isQuiet (const Controls& controls) const
 {
     return fastLevel < 0.65f * controls.gateLevel;
 }
 
-inline float Engine::playedOffset (const Controls& controls) const
+inline float NoteEngine::playedOffset (const Controls& controls) const
 {
     return controls.source == 1 ? wheelBend : pitchOffset;
 }
 
-inline int Engine::arpeggioOffset (const Controls& controls) const
+inline int NoteEngine::arpeggioOffset (const Controls& controls) const
 {
     return controls.arp ? arpeggio[arpStep] : 0;
 }
 
-inline void Engine::updateGlideTarget (const Controls& controls)
+inline void NoteEngine::updateGlideTarget (const Controls& controls)
 {
     const float pitch = (float) (inputNote + controls.transpose + arpeggioOffset (controls)) + playedOffset (controls);
 

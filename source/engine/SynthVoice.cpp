@@ -9,6 +9,11 @@
 namespace quillon
 {
 
+Engine::Engine()
+{
+    configureVoice (Controls {});
+}
+
 float Engine::oscillator (double& phase, float hz, int shape)
 {
     return synth::waveform (phase, hz / sampleRate, shape);

@@ -5,7 +5,7 @@
 
 // The synth voice: two band-limited oscillators, a resonant low-pass whose
 // cutoff opens with the envelope, soft-clipping drive and a one-pole envelope.
-// Its state lives in Engine beside the note state that drives it.
+// Its state lives in the note engine beside the note state that drives it.
 
 namespace quillon::plain
 {

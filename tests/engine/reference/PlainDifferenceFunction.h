@@ -2,8 +2,9 @@
 
 // The tracker's difference function written as plainly as it can be: for each
 // lag, the squared differences taken in float, added one by one in double.
-// The tests compare the tracker's own method with it; the benchmarks measure
-// that method against it.
+// The plain reference engine's tracker takes it; the tests compare the
+// tracker's own method with it, and the benchmarks measure that method
+// against it.
 
 #include "PitchTracker.h"
 

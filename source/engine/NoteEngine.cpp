@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "NoteEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,12 @@
 namespace quillon
 {
 
-Engine::Engine()
+NoteEngine::NoteEngine()
 {
     updateRateConstants();
-    configureVoice (Controls {});
 }
 
-void Engine::prepare (double newSampleRate)
+void NoteEngine::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 8000.0);
     updateRateConstants();
@@ -53,7 +52,7 @@ void Engine::prepare (double newSampleRate)
     std::fill (std::begin (sentBendRange), std::end (sentBendRange), -1);
 }
 
-void Engine::updateRateConstants()
+void NoteEngine::updateRateConstants()
 {
     fastAttack = smoothing (sampleRate, 0.001);
     fastRelease = smoothing (sampleRate, 0.012);
@@ -61,23 +60,23 @@ void Engine::updateRateConstants()
 }
 
 //==============================================================================
-float Engine::smoothing (double rate, double seconds)
+float NoteEngine::smoothing (double rate, double seconds)
 {
     return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
 }
 
-float Engine::noteFrequency (float note)
+float NoteEngine::noteFrequency (float note)
 {
     return 440.0f * std::exp2 ((note - 69.0f) / 12.0f);
 }
 
-int Engine::roundLimited (float value, int lowest, int highest)
+int NoteEngine::roundLimited (float value, int lowest, int highest)
 {
     return (int) std::lround (std::clamp (value, (float) lowest, (float) highest));
 }
 
 //==============================================================================
-void Engine::waitForQuiet (const Controls& controls)
+void NoteEngine::waitForQuiet (const Controls& controls)
 {
     if (! isQuiet (controls))
     {
@@ -90,7 +89,7 @@ void Engine::waitForQuiet (const Controls& controls)
     }
 }
 
-Engine::Decision Engine::decide (const Controls& controls, float pitch, int note, int confirmations) const
+NoteEngine::Decision NoteEngine::decide (const Controls& controls, float pitch, int note, int confirmations) const
 {
     // A held note is latched: new notes, bends and re-plucks wait for hold off.
     if (controls.hold)
@@ -112,27 +111,27 @@ Engine::Decision Engine::decide (const Controls& controls, float pitch, int note
     return newNote || replucked ? Decision::change : Decision::follow;
 }
 
-float Engine::pickStrength (float sensitivity, float peak)
+float NoteEngine::pickStrength (float sensitivity, float peak)
 {
     return std::clamp (std::sqrt (sensitivity * std::max (peak, 0.0f) / 0.35f), 0.05f, 1.0f);
 }
 
-int Engine::velocityOf (float level)
+int NoteEngine::velocityOf (float level)
 {
     return roundLimited (level * 127.0f, 1, 127);
 }
 
-float Engine::pickLevel (const Controls& controls) const
+float NoteEngine::pickLevel (const Controls& controls) const
 {
     return pickStrength (controls.sensitivity, peakLevel);
 }
 
-int Engine::velocity() const
+int NoteEngine::velocity() const
 {
     return velocityOf (noteLevel);
 }
 
-double Engine::arpeggioStepLength (const Controls& controls) const
+double NoteEngine::arpeggioStepLength (const Controls& controls) const
 {
     const double beats = controls.rate == 0 ? 1.0 : controls.rate == 1 ? 0.5 : 0.25;
     return beats * sampleRate * 60.0 / std::clamp ((double) controls.tempoBpm, 30.0, 300.0);
