@@ -6,6 +6,7 @@
 
 #include "Engine.h"
 #include "RingingString.h"
+#include "TimedEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +72,6 @@ inline std::string testName (const char* behaviour)
 
     return name;
 }
-
-struct TimedEvent
-{
-    int sample;
-    Event event;
-};
 
 // The events of one type, in order.
 inline std::vector<TimedEvent> eventsOfType (const std::vector<TimedEvent>& events, int type)
