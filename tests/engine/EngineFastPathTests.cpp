@@ -1,5 +1,6 @@
 // The engine's fast per-sample path against the plain one kept in
-// reference/: the same events at the same samples, and synth samples within
+// reference/, whose synth voice and tracker difference function are written
+// the plain way: the same events at the same samples, and synth samples within
 // 1e-5, on plucked strings, noise and MIDI keys, with a table of sounds.
 
 #include "EngineTestSupport.h"
