@@ -2,7 +2,7 @@
 
 // The synth voice's per-sample step: two band-limited oscillators, a resonant
 // low-pass whose cutoff opens with the envelope, soft-clipping drive and a
-// one-pole envelope. Its state lives in Engine beside the note state that
+// one-pole envelope. Its state lives in NoteEngine beside the note state that
 // drives it. Included by Engine.h only, so block processing's sample loop can
 // take the step in line.
 
