@@ -25,8 +25,9 @@ std::string contentsOf (const std::string& path)
 
 std::string described (const std::vector<TimedEvent>& events, size_t i)
 {
-    return i < events.size() ? ::testing::PrintToString (events[i].event) + " at sample " + std::to_string (events[i].sample)
-                             : std::string ("none");
+    return i < events.size()
+               ? ::testing::PrintToString (events[i].event) + " at sample " + std::to_string (events[i].sample)
+               : std::string ("none");
 }
 
 ::testing::AssertionResult sameEvents (const std::vector<TimedEvent>& golden, const std::vector<TimedEvent>& given)
@@ -34,8 +35,9 @@ std::string described (const std::vector<TimedEvent>& events, size_t i)
     for (size_t i = 0; i < std::max (golden.size(), given.size()); ++i)
         if (i >= golden.size() || i >= given.size() || golden[i].sample != given[i].sample
             || ! (golden[i].event == given[i].event))
-            return ::testing::AssertionFailure() << "event " << i << " of " << golden.size() << " differs: the golden list has "
-                                                 << described (golden, i) << ", the engine gives " << described (given, i);
+            return ::testing::AssertionFailure()
+                   << "event " << i << " of " << golden.size() << " differs: the golden list has "
+                   << described (golden, i) << ", the engine gives " << described (given, i);
 
     return ::testing::AssertionSuccess();
 }
@@ -70,10 +72,9 @@ INSTANTIATE_TEST_SUITE_P (Phrases,
 // empty or by dropping a field.
 TEST (GoldenEventFile, ReadsBackWhatItWrites)
 {
-    const std::vector<TimedEvent> events { { 0, controller (101, 0, 3) },
-                                           { 191, bend (8192, 3) },
-                                           { 191, noteOn (52, 97, 3) },
-                                           { 4000, noteOff (52, 3) } };
+    const std::vector<TimedEvent> events{
+        { 0, controller (101, 0, 3) }, { 191, bend (8192, 3) }, { 191, noteOn (52, 97, 3) }, { 4000, noteOff (52, 3) }
+    };
     std::vector<TimedEvent> read;
     std::string error;
     ASSERT_TRUE (parseEvents (formatEvents (events, "four events"), read, error)) << error;
@@ -82,7 +83,8 @@ TEST (GoldenEventFile, ReadsBackWhatItWrites)
 
 TEST (GoldenEventFile, RefusesMalformedLines)
 {
-    for (const char* text : { "12 noteOn 1 40\n", "12 noteOn 1 40 97 5\n", "12 noteUp 1 40 97\n", "x noteOn 1 40 97\n" })
+    for (const char* text :
+         { "12 noteOn 1 40\n", "12 noteOn 1 40 97 5\n", "12 noteUp 1 40 97\n", "x noteOn 1 40 97\n" })
     {
         std::vector<TimedEvent> read;
         std::string error;

@@ -30,7 +30,10 @@ struct FollowerCase
     double expected;
 };
 
-std::ostream& operator<< (std::ostream& os, const FollowerCase& c) { return os << c.behaviour << " at " << c.rate << " Hz"; }
+std::ostream& operator<< (std::ostream& os, const FollowerCase& c)
+{
+    return os << c.behaviour << " at " << c.rate << " Hz";
+}
 
 class EngineInputFollower : public ::testing::TestWithParam<FollowerCase>
 {
@@ -45,7 +48,7 @@ TEST_P (EngineInputFollower, ReachesItsLevelInItsTime)
     rig.run (rig.samples (c.milliseconds), [&c] (int) { return c.after; });
 
     const auto& engine = rig.engine;
-    const float level = c.follower == Follower::fast ? engine.fastLevel
+    const float level = c.follower == Follower::fast   ? engine.fastLevel
                         : c.follower == Follower::slow ? engine.slowLevel
                                                        : engine.peakLevel;
     // Within the float rounding of thousands of steps; a time constant off by
@@ -53,20 +56,24 @@ TEST_P (EngineInputFollower, ReachesItsLevelInItsTime)
     EXPECT_NEAR (level, c.expected, 1.0e-3 * c.expected) << c.behaviour << " at " << c.rate << " Hz";
 }
 
-const double oneTimeConstantUp = 1.0 - std::exp (-1.0), oneTimeConstantDown = std::exp (-1.0);
+// Where a follower stands one time constant after a step up or down.
+const double risen = 1.0 - std::exp (-1.0), fallen = std::exp (-1.0);
 
-INSTANTIATE_TEST_SUITE_P (
-    Engine,
-    EngineInputFollower,
-    ::testing::Values (
-        FollowerCase { "the fast level rises with a 1 ms time constant", 48000.0, Follower::fast, 0.0f, 1.0f, 1.0, oneTimeConstantUp },
-        FollowerCase { "the fast level falls with a 12 ms time constant", 48000.0, Follower::fast, 1.0f, 0.0f, 12.0, oneTimeConstantDown },
-        FollowerCase { "the fast level falls in the same time at 96 kHz", 96000.0, Follower::fast, 1.0f, 0.0f, 12.0, oneTimeConstantDown },
-        FollowerCase { "the slow level rises with a 45 ms time constant", 48000.0, Follower::slow, 0.0f, 1.0f, 45.0, oneTimeConstantUp },
-        FollowerCase { "the slow level falls with a 45 ms time constant", 96000.0, Follower::slow, 1.0f, 0.0f, 45.0, oneTimeConstantDown },
-        FollowerCase { "the peak falls by 0.05 percent a sample", 48000.0, Follower::peak, 1.0f, 0.0f, 10.0, std::pow (0.9995, 480.0) },
-        FollowerCase { "the peak falls per sample, so twice as fast at 96 kHz", 96000.0, Follower::peak, 1.0f, 0.0f, 10.0, std::pow (0.9995, 960.0) }),
-    [] (const auto& info) { return testName (info.param.behaviour) + std::to_string ((int) info.param.rate); });
+const FollowerCase followerCases[]{
+    { "the fast level rises with a 1 ms time constant", 48000.0, Follower::fast, 0.0f, 1.0f, 1.0, risen },
+    { "the fast level falls with a 12 ms time constant", 48000.0, Follower::fast, 1.0f, 0.0f, 12.0, fallen },
+    { "the fast level falls in the same time at 96 kHz", 96000.0, Follower::fast, 1.0f, 0.0f, 12.0, fallen },
+    { "the slow level rises with a 45 ms time constant", 48000.0, Follower::slow, 0.0f, 1.0f, 45.0, risen },
+    { "the slow level falls with a 45 ms time constant", 96000.0, Follower::slow, 1.0f, 0.0f, 45.0, fallen },
+    { "the peak falls by 0.05 percent a sample", 48000.0, Follower::peak, 1.0f, 0.0f, 10.0, std::pow (0.9995, 480) },
+    { "the peak falls per sample at 96 kHz too", 96000.0, Follower::peak, 1.0f, 0.0f, 10.0, std::pow (0.9995, 960) },
+};
+
+INSTANTIATE_TEST_SUITE_P (Engine,
+                          EngineInputFollower,
+                          ::testing::ValuesIn (followerCases),
+                          [] (const auto& info)
+                          { return testName (info.param.behaviour) + std::to_string ((int) info.param.rate); });
 
 //==============================================================================
 struct AttackCase
@@ -96,13 +103,14 @@ TEST_P (EngineAttack, NeedsARiseAboveTwiceTheGateAnd26TimesTheSlowLevel)
     EXPECT_EQ (rig.engine.onset, c.attack) << c.behaviour << " (gate " << rig.controls.gateLevel << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine,
-                          EngineAttack,
-                          ::testing::Values (AttackCase { "2.65 times the slow level is an attack", 0.0265f, 0.01f, true },
-                                             AttackCase { "2.55 times the slow level is none", 0.0255f, 0.01f, false },
-                                             AttackCase { "out of silence 2.03 times the gate is an attack", 0.0081f, 0.0f, true },
-                                             AttackCase { "out of silence 1.98 times the gate is none", 0.0079f, 0.0f, false }),
-                          [] (const auto& info) { return testName (info.param.behaviour); });
+INSTANTIATE_TEST_SUITE_P (
+    Engine,
+    EngineAttack,
+    ::testing::Values (AttackCase{ "2.65 times the slow level is an attack", 0.0265f, 0.01f, true },
+                       AttackCase{ "2.55 times the slow level is none", 0.0255f, 0.01f, false },
+                       AttackCase{ "out of silence 2.03 times the gate is an attack", 0.0081f, 0.0f, true },
+                       AttackCase{ "out of silence 1.98 times the gate is none", 0.0079f, 0.0f, false }),
+    [] (const auto& info) { return testName (info.param.behaviour); });
 
 //==============================================================================
 class EnginePanicWait : public ::testing::TestWithParam<double>

@@ -8,7 +8,7 @@ namespace quillon::test
 {
 namespace
 {
-    const char* const typeNames[] { "noteOn", "noteOff", "pitchBend", "controller" };
+const char* const typeNames[]{ "noteOn", "noteOff", "pitchBend", "controller" };
 }
 
 std::string formatEvents (const std::vector<TimedEvent>& events, const std::string& heading)
@@ -34,7 +34,7 @@ bool parseEvents (const std::string& text, std::vector<TimedEvent>& events, std:
             continue;
 
         std::istringstream fields (line);
-        TimedEvent timed {};
+        TimedEvent timed{};
         std::string type, rest;
 
         if (! (fields >> timed.sample >> type >> timed.event.channel >> timed.event.number >> timed.event.value)

@@ -9,67 +9,72 @@ namespace quillon::test
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
-    double frequencyOf (double note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+double frequencyOf (double note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 
-    // The pitch a note's moves have reached this far into it, in semitones.
-    double pitchMove (const Pluck& p, double into)
-    {
-        const double done = p.bendOver > 0.0 ? std::clamp ((into - p.bendAfter) / p.bendOver, 0.0, 1.0) : 0.0;
-        double semitones = p.bend * done + std::trunc (p.slide * done);
+// The pitch a note's moves have reached this far into it, in semitones.
+double pitchMove (const Pluck& p, double into)
+{
+    const double done = p.bendOver > 0.0 ? std::clamp ((into - p.bendAfter) / p.bendOver, 0.0, 1.0) : 0.0;
+    double semitones = p.bend * done + std::trunc (p.slide * done);
 
-        if (p.vibrato > 0.0 && into > p.bendAfter)
-            semitones += p.vibrato * std::sin (2.0 * pi * p.vibratoHz * (into - p.bendAfter));
+    if (p.vibrato > 0.0 && into > p.bendAfter)
+        semitones += p.vibrato * std::sin (2.0 * pi * p.vibratoHz * (into - p.bendAfter));
 
-        return semitones;
-    }
+    return semitones;
+}
 
-    Engine::Controls withBends()
-    {
-        Engine::Controls c;
-        c.bends = true;
-        return c;
-    }
+Engine::Controls withBends()
+{
+    Engine::Controls c;
+    c.bends = true;
+    return c;
+}
 
-    Engine::Controls transposedOnChannel3()
-    {
-        Engine::Controls c;
-        c.transpose = 12;
-        c.channel = 3;
-        return c;
-    }
+Engine::Controls transposedOnChannel3()
+{
+    Engine::Controls c;
+    c.transpose = 12;
+    c.channel = 3;
+    return c;
+}
 
-    Engine::Controls arpeggiated()
-    {
-        Engine::Controls c;
-        c.arp = true;
-        return c;
-    }
+Engine::Controls arpeggiated()
+{
+    Engine::Controls c;
+    c.arp = true;
+    return c;
+}
 
-    // Eight bars' worth of sixteenths at 140 beats a minute, accented on the beat.
-    std::vector<Pluck> sixteenths()
-    {
-        constexpr int notes[] { 45, 48, 50, 52, 55, 52, 50, 48 };
-        constexpr double step = 60.0 / 140.0 / 4.0;
-        std::vector<Pluck> result;
+// Eight bars' worth of sixteenths at 140 beats a minute, accented on the beat.
+std::vector<Pluck> sixteenths()
+{
+    constexpr int notes[]{ 45, 48, 50, 52, 55, 52, 50, 48 };
+    constexpr double step = 60.0 / 140.0 / 4.0;
+    std::vector<Pluck> result;
 
-        for (int i = 0; i < 16; ++i)
-            result.push_back ({ 0.3 + i * step, notes[i % 8], 0.95 * step, i % 4 == 0 ? 0.9f : 0.5f });
+    for (int i = 0; i < 16; ++i)
+        result.push_back ({ 0.3 + i * step, notes[i % 8], 0.95 * step, i % 4 == 0 ? 0.9f : 0.5f });
 
-        return result;
-    }
+    return result;
+}
 } // namespace
 
 const std::vector<GoldenPhrase>& goldenPhrases()
 {
-    static const std::vector<GoldenPhrase> phrases {
+    static const std::vector<GoldenPhrase> phrases{
         { "chromatic-E2",
           48000.0,
           {},
-          { { 0.300, 40, 0.207, 0.62f }, { 0.532, 41, 0.207, 0.41f }, { 0.758, 42, 0.207, 0.88f },
-            { 0.991, 43, 0.207, 0.55f }, { 1.219, 44, 0.207, 0.97f }, { 1.452, 45, 0.207, 0.36f },
-            { 1.681, 46, 0.207, 0.74f }, { 1.908, 47, 0.207, 0.50f } } },
+          { { 0.300, 40, 0.207, 0.62f },
+            { 0.532, 41, 0.207, 0.41f },
+            { 0.758, 42, 0.207, 0.88f },
+            { 0.991, 43, 0.207, 0.55f },
+            { 1.219, 44, 0.207, 0.97f },
+            { 1.452, 45, 0.207, 0.36f },
+            { 1.681, 46, 0.207, 0.74f },
+            { 1.908, 47, 0.207, 0.50f } } },
         { "legato",
           44100.0,
           {},
