@@ -1,7 +1,8 @@
 // The note engine on the golden phrases gives their committed event lists,
-// event for event and sample for sample. A deliberate change of note
-// behaviour rewrites the lists with engine_golden_events (see
-// golden/WriteGoldenEvents.cpp) and says why in its commit.
+// event for event and sample for sample, with either build of the tracker's
+// loops. A deliberate change of note behaviour rewrites the lists with
+// engine_golden_events (see golden/WriteGoldenEvents.cpp) and says why in its
+// commit.
 
 #include "EngineTestSupport.h"
 #include "GoldenEventFile.h"
@@ -60,6 +61,15 @@ TEST_P (EngineGoldenEvents, ArePlayedEventForEvent)
     const auto events = engineEvents (phrase);
     EXPECT_TRUE (sameEvents (golden, events)) << "on " << phrase.name << " (" << path << ")";
     EXPECT_TRUE (followsNoteDiscipline (events)) << "on " << phrase.name;
+
+    // The lists hold on a processor without AVX2 as well.
+    if (useVectorLoops (true))
+    {
+        useVectorLoops (false);
+        const auto portable = engineEvents (phrase);
+        useVectorLoops (true);
+        EXPECT_TRUE (sameEvents (golden, portable)) << "with the tracker's portable loops, on " << phrase.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Phrases,
