@@ -362,8 +362,8 @@ def corpus_description(items, seed, corpus_notes):
     return {"seed": seed, "files": len(items), "minutes": round(sum(item.seconds for item in items) / 60.0, 1),
             "reference notes": sum(len(corpus.read_truth(item.truth)) for item in items),
             "rates": sorted({item.rate for item in items}), "styles": list(ph.STYLES),
-            "groups": {group: [SET_TITLES[s] for s in SET_ORDER if corpus.group_of(s) == group]
-                       for group in GROUP_ORDER},
+            "groups": {group: [s for s in SET_ORDER if corpus.group_of(s) == group] for group in GROUP_ORDER},
+            "set titles": {s: SET_TITLES[s] for s in SET_ORDER},
             "matching": f"mir_eval {mir_eval.__version__}, onsets within ±{1000 * scoring.ONSET_TOLERANCE:.0f} ms, "
                         f"pitch within ±{scoring.PITCH_TOLERANCE:.0f} cents, offsets ignored",
             "notes": corpus_notes}
