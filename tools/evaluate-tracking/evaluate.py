@@ -8,6 +8,7 @@ it also writes to --report. scripts/evaluate-tracking runs it.
 import argparse
 import collections
 import concurrent.futures
+import hashlib
 import math
 import os
 import sys
@@ -53,7 +54,7 @@ def in_tuning_part(item):
 def in_gate(item):
     """The CI gate's fixed part of the tuning group: a tenth of its files, by name, every style in it."""
     key = f"{item.set}/{item.instrument}/{item.phrase}/{item.style}/{item.rate}"
-    return item.group == "tuning" and zlib.crc32(("gate " + key).encode()) % 10 == 0
+    return item.group == "tuning" and hashlib.sha256(key.encode()).digest()[0] % 10 == 0
 
 
 # How far the gate's F may fall below the baseline's before CI fails. The
