@@ -80,7 +80,7 @@ def judge_gate(figures, baseline):
         return False, (f"gate: the gate's part of the corpus changed ({figures['files']} files, "
                        f"{figures['reference notes']} reference notes; the baseline has {stored['files']} and "
                        f"{stored['reference notes']}); make the baseline again with `{UPDATE_COMMAND}`")
-    change = figures["F"] - stored["F"]
+    change = round(figures["F"] - stored["F"], 4)  # both are rounded so; a fall of exactly the tolerance passes
     said = f"gate: transcription F {figures['F']:.4f} on {figures['files']} tuning files, baseline {stored['F']:.4f}"
     if change < -stored["tolerance"]:
         return False, (f"{said}: it fell by {-change:.4f}, more than the tolerance of {stored['tolerance']}; "
@@ -223,7 +223,7 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, s
         out += ["Corpus notes: " + "; ".join(corpus_notes) + ".", ""]
     if before_summary:
         corpus_then = before_summary["corpus"]
-        out += [f"{sm.BEFORE_NAME}: the transcription's method before it changed, as {before_summary['command']} "
+        out += [f"{sm.BEFORE_NAME}: the transcription's method before it changed, as `{before_summary['command']}` "
                 f"pinned it on {before_summary['date']} ({corpus_then['files']} files, "
                 f"{corpus_then['reference notes']} reference notes), from {os.path.basename(before_summary['file'])}; a slice "
                 "whose reference notes differ from the transcription's row was played from another corpus.", ""]
@@ -360,7 +360,7 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, s
 
 
 def corpus_description(items, seed, corpus_notes):
-    return {"seed": seed, "files": len(items), "minutes": round(sum(item.seconds for item in items) / 60.0, 1),
+    return {"seed": seed, "files": len(items), "minutes": sum(item.seconds for item in items) / 60.0,
             "reference notes": sum(len(corpus.read_truth(item.truth)) for item in items),
             "rates": sorted({item.rate for item in items}), "styles": list(ph.STYLES),
             "groups": {group: [s for s in SET_ORDER if corpus.group_of(s) == group] for group in GROUP_ORDER},

@@ -19,14 +19,14 @@ BEFORE_NAME = "transcription (before)"
 
 
 def figures_of(tally):
-    """A tally's figures, rounded so that the committed file changes only when a figure does."""
+    """A tally's figures, unrounded, so that what is made from a stored row prints as the run printed it."""
 
     def ms(value):
-        return None if math.isnan(value) else round(value, 2)
+        return None if math.isnan(value) else value
 
-    return {"reference notes": tally.references, "found notes": tally.found, "F": round(tally.f_measure, 4),
-            "onset F": round(tally.onset_f_measure, 4), "octave errors": round(tally.octave_share, 4),
-            "false notes a minute": round(tally.false_per_minute, 2),
+    return {"reference notes": tally.references, "found notes": tally.found, "F": tally.f_measure,
+            "onset F": tally.onset_f_measure, "octave errors": tally.octave_share,
+            "false notes a minute": tally.false_per_minute,
             "onset error median ms": ms(tally.onset_ms(50)), "onset error p90 ms": ms(tally.onset_ms(90)),
             "error kinds": {kind: tally.kinds[kind] for kind in scoring.ERROR_KINDS}}
 
@@ -89,9 +89,9 @@ def stage_rows(items, stage_results, group_order):
                 for i in indices:
                     tally.add(stage_results[i][stage])
                 row["reference notes"] = tally.references
-                row[stage] = {"found": tally.found, "onset F": round(tally.onset_f_measure, 4)}
+                row[stage] = {"found": tally.found, "onset F": tally.onset_f_measure}
                 if stage == "notes":
-                    row[stage]["F"] = round(tally.f_measure, 4)
+                    row[stage]["F"] = tally.f_measure
             out.append(row)
     return out
 
