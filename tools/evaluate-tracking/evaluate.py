@@ -57,11 +57,14 @@ def in_gate(item):
     return item.group == "tuning" and hashlib.sha256(key.encode()).digest()[0] % 10 == 0
 
 
-# How far the gate's F may fall below the baseline's before CI fails. The
-# figure is the same run after run on one machine; the tolerance leaves room
-# for what another compiler or processor may change in the float sums (a few
-# of the gate's thousand-odd notes) while catching what one cue removed or
-# broken costs, which has always been 0.01 of F or more on this part.
+# How far the gate's F may fall below the baseline's before CI fails. On one
+# machine the figure is the same run after run, so the tolerance is not for
+# noise: it is for the gate being a tenth of the tuning group, whose F and the
+# gate's part with it move apart by several thousandths, either way (doubling
+# the periodicity threshold raised the tuning group by 0.007 and lowered the
+# gate by 0.006). 0.01, about 13 of the gate's 1,294 notes, leaves room for
+# that, and still fails a change that costs the tuning group 0.03 (dropping
+# notes under 100 envelope frames lowers the gate by 0.018).
 GATE_TOLERANCE = 0.01
 UPDATE_COMMAND = "scripts/evaluate-tracking --write-baseline"
 

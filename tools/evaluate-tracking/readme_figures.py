@@ -51,9 +51,12 @@ def render(baseline):
     kinds = list(next(iter(rows))["error kinds"])
 
     out = [BEGIN, "",
-           f"The baseline, pinned on {baseline['date']} by `{baseline['command']}` (a full run, "
+           f"The baseline, pinned on {baseline['date']} by `{baseline['command']}` (its run took "
            f"{baseline['run seconds'] / 60:.0f} minutes): {corpus['files']} files, {corpus['minutes']:.0f} minutes "
-           f"of audio, {corpus['reference notes']:,} reference notes; {corpus['matching']}.", ""]
+           f"of audio, {corpus['reference notes']:,} reference notes; {corpus['matching']}. The CI gate's figure "
+           f"(`{baseline['gate']['command']}`): the transcription's F {baseline['gate']['F']:.4f} on "
+           f"{baseline['gate']['files']} tuning files ({baseline['gate']['reference notes']:,} reference notes), "
+           f"with a tolerance of {baseline['gate']['tolerance']}.", ""]
 
     summary = []
     for group in groups:

@@ -19,6 +19,7 @@ def row(group, style, set_name, finder, f_measure):
 
 BASELINE = {
     "date": "2027-01-01", "command": "scripts/evaluate-tracking --write-baseline", "run seconds": 300,
+    "gate": {"files": 3, "reference notes": 100, "F": 0.9, "tolerance": 0.01, "command": "scripts/evaluate-tracking --gate"},
     "corpus": {"files": 2, "minutes": 1.0, "reference notes": 1000, "matching": "mir_eval",
                "styles": ["stopped", "let ring"], "groups": {"held out": ["freepats"], "tuning": []},
                "set titles": {"freepats": "freepats (timidity)"}},
