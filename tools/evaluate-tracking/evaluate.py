@@ -137,9 +137,9 @@ def figures(tally):
 
 def kind_cells(row):
     """Each kind of error as its count and the F it costs."""
-    total = row["reference notes"] + row["found notes"]
+    notes = row["reference notes"] + row["found notes"]
     kinds = row["error kinds"]
-    return [f"{row['F']:.3f}"] + [f"{kinds[k]} ({kinds[k] / total if total else 0.0:.3f})" for k in scoring.ERROR_KINDS]
+    return [f"{row['F']:.3f}"] + [f"{kinds[k]} ({kinds[k] / notes if notes else 0.0:.3f})" for k in scoring.ERROR_KINDS]
 
 
 def run_stages(stages, items, pool):
@@ -469,6 +469,9 @@ def main():
     seconds_taken = time.monotonic() - started
     text = report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, stage_results, summary_rows,
                   before)
+    if options.write_baseline and "transcription" not in results:
+        print("evaluate-tracking: no baseline without the transcription, which the renderer lacks", file=sys.stderr)
+        sys.exit(1)
     if options.write_baseline:
         sm.write(options.baseline, {
             "about": "The tracking evaluation's figures by group, style, set and finder, from a full run; the "
