@@ -8,6 +8,7 @@ it also writes to --report. scripts/evaluate-tracking runs it.
 import argparse
 import collections
 import concurrent.futures
+import hashlib
 import math
 import os
 import sys
@@ -21,6 +22,7 @@ import corpus
 import phrases as ph
 import sampler
 import scoring
+import summary as sm
 import transcribers
 
 # Held-out sets first: they are the figures that predict unseen guitars.
@@ -47,6 +49,49 @@ def in_tuning_part(item):
     """A fixed quarter of the tuning group's files, by name, on which aubionotes is tuned."""
     key = f"{item.set}/{item.instrument}/{item.phrase}/{item.style}/{item.rate}"
     return item.group == "tuning" and zlib.crc32(key.encode()) % 4 == 0
+
+
+def in_gate(item):
+    """The CI gate's fixed part of the tuning group: a tenth of its files, by name, every style in it."""
+    key = f"{item.set}/{item.instrument}/{item.phrase}/{item.style}/{item.rate}"
+    return item.group == "tuning" and hashlib.sha256(key.encode()).digest()[0] % 10 == 0
+
+
+# How far the gate's F may fall below the baseline's before CI fails. On one
+# machine the figure is the same run after run, so the tolerance is not for
+# noise: it is for the gate being a tenth of the tuning group, whose F and the
+# gate's part with it move apart by several thousandths, either way (doubling
+# the periodicity threshold raised the tuning group by 0.007 and lowered the
+# gate by 0.006). 0.01, about 13 of the gate's 1,294 notes, leaves room for
+# that, and still fails a change that costs the tuning group 0.03 (dropping
+# notes under 100 envelope frames lowers the gate by 0.018).
+GATE_TOLERANCE = 0.01
+UPDATE_COMMAND = "scripts/evaluate-tracking --write-baseline"
+
+
+def gate_figures(items, results):
+    chosen = [i for i, item in enumerate(items) if in_gate(item)]
+    tally = total([results["transcription"][i] for i in chosen])
+    return {"files": len(chosen), "reference notes": tally.references, "F": round(tally.f_measure, 4),
+            "tolerance": GATE_TOLERANCE, "command": "scripts/evaluate-tracking --gate"}
+
+
+def judge_gate(figures, baseline):
+    """The gate's verdict on its figures against the baseline's: (passes, message)."""
+    stored = baseline["gate"]
+    if (figures["files"], figures["reference notes"]) != (stored["files"], stored["reference notes"]):
+        return False, (f"gate: the gate's part of the corpus changed ({figures['files']} files, "
+                       f"{figures['reference notes']} reference notes; the baseline has {stored['files']} and "
+                       f"{stored['reference notes']}); make the baseline again with `{UPDATE_COMMAND}`")
+    change = round(figures["F"] - stored["F"], 4)  # both are rounded so; a fall of exactly the tolerance passes
+    said = f"gate: transcription F {figures['F']:.4f} on {figures['files']} tuning files, baseline {stored['F']:.4f}"
+    if change < -stored["tolerance"]:
+        return False, (f"{said}: it fell by {-change:.4f}, more than the tolerance of {stored['tolerance']}; "
+                       "the transcription got worse")
+    if change > stored["tolerance"]:
+        return True, (f"{said}: it rose by {change:.4f}, more than the tolerance of {stored['tolerance']}; "
+                      f"pin the better figures with `{UPDATE_COMMAND}`")
+    return True, f"{said}, within ±{stored['tolerance']}"
 
 
 def run_finder(finder, items, pool):
@@ -79,10 +124,22 @@ def choose_aubio_setting(items, pool, grid):
     return best, best_f, len(tuning), len(grid)
 
 
+def cells(row):
+    """A summary row's figures as the report's tables print them."""
+    return [f"{row['reference notes']}", f"{row['F']:.3f}", f"{100 * row['octave errors']:.1f} %",
+            f"{row['false notes a minute']:.1f}", _ms(row["onset error median ms"]), _ms(row["onset error p90 ms"]),
+            f"{row['onset F']:.3f}"]
+
+
 def figures(tally):
-    return [f"{tally.references}", f"{tally.f_measure:.3f}", f"{100 * tally.octave_share:.1f} %",
-            f"{tally.false_per_minute:.1f}", _ms(tally.onset_ms(50)), _ms(tally.onset_ms(90)),
-            f"{tally.onset_f_measure:.3f}"]
+    return cells(sm.figures_of(tally))
+
+
+def kind_cells(row):
+    """Each kind of error as its count and the F it costs."""
+    notes = row["reference notes"] + row["found notes"]
+    kinds = row["error kinds"]
+    return [f"{row['F']:.3f}"] + [f"{kinds[k]} ({kinds[k] / notes if notes else 0.0:.3f})" for k in scoring.ERROR_KINDS]
 
 
 def run_stages(stages, items, pool):
@@ -99,20 +156,17 @@ def run_stages(stages, items, pool):
     return list(pool.map(one, items))
 
 
-STAGE_NAMES = ["onset candidates", "note segments", "notes"]
-
-
 def stage_figures(stage_results, indices):
-    tallies = {name: total_of([stage_results[i][name] for i in indices]) for name in STAGE_NAMES}
+    tallies = {name: total_of([stage_results[i][name] for i in indices]) for name in sm.STAGES}
     notes = tallies["notes"]
     row = [f"{notes.references}"]
-    for name in STAGE_NAMES[:2]:
+    for name in sm.STAGES[:2]:
         row += [f"{tallies[name].found}", f"{tallies[name].onset_f_measure:.3f}"]
     return row + [f"{notes.found}", f"{notes.onset_f_measure:.3f}", f"{notes.f_measure:.3f}"]
 
 
 def _ms(value):
-    return "-" if math.isnan(value) else f"{value:.1f}"
+    return "-" if value is None or math.isnan(value) else f"{value:.1f}"
 
 
 def table(header, rows):
@@ -121,20 +175,29 @@ def table(header, rows):
     return "\n".join(lines)
 
 
-def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, stage_results=None):
+def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, stage_results=None,
+           summary_rows=(), before=({}, None)):
     sets = [s for s in SET_ORDER if any(item.set == s for item in items)] + ["every set"]
     groups = [g for g in GROUP_ORDER if any(item.group == g for item in items)]
+    by_key = {sm.key(row): row for row in summary_rows}
+    before_rows, before_summary = before
+
+    def played(group, style):
+        return any(item.group == group and style in (sm.EVERY_STYLE, item.style) for item in items)
 
     def chosen(set_name):
         return [i for i, item in enumerate(items) if set_name == "every set" or item.set == set_name]
 
-    def rows_for(label, indices):
+    def rows_for(label, group, style, set_name, format_row=cells, width=7):
+        """Each finder's row of a slice of the summary, the replaced method's beside the transcription's."""
         rows = []
         for finder in finders:
             if finder.name not in results:
-                rows.append(label + [finder.name, "not built"] + [""] * (len(metric_header) - 1))
-            else:
-                rows.append(label + [finder.name] + figures(total([results[finder.name][i] for i in indices])))
+                rows.append(label + [finder.name, "not built"] + [""] * (width - 1))
+                continue
+            rows.append(label + [finder.name] + format_row(by_key[(group, style, set_name, finder.name)]))
+            if finder.name == sm.BEFORE_FINDER and (group, style, set_name) in before_rows:
+                rows.append(label + [sm.BEFORE_NAME] + format_row(before_rows[(group, style, set_name)]))
         return rows
 
     metric_header = ["reference notes", "F", "octave errors", "false notes/min", "onset error median (ms)",
@@ -161,36 +224,62 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, s
                 "-p and -t say.", ""]
     if corpus_notes:
         out += ["Corpus notes: " + "; ".join(corpus_notes) + ".", ""]
+    if before_summary:
+        corpus_then = before_summary["corpus"]
+        out += [f"{sm.BEFORE_NAME}: the transcription's method before it changed, as `{before_summary['command']}` "
+                f"pinned it on {before_summary['date']} ({corpus_then['files']} files, "
+                f"{corpus_then['reference notes']} reference notes), from {os.path.basename(before_summary['file'])}; a slice "
+                "whose reference notes differ from the transcription's row was played from another corpus.", ""]
 
     out += ["## By group", ""]
     rows = []
     for group in groups:
-        rows += rows_for([group], [i for i, item in enumerate(items) if item.group == group])
+        rows += rows_for([group], group, sm.EVERY_STYLE, sm.EVERY_SET)
     out += [table(["group", "finder"] + metric_header, rows), ""]
 
     out += ["## By group and style", ""]
     rows = []
     for group in groups:
         for style in ph.STYLES:
-            indices = [i for i, item in enumerate(items) if item.group == group and item.style == style]
-            if indices:
-                rows += rows_for([group, style], indices)
+            if played(group, style):
+                rows += rows_for([group, style], group, style, sm.EVERY_SET)
     out += [table(["group", "style", "finder"] + metric_header, rows), ""]
 
     out += ["## By set", ""]
     rows = []
     for set_name in sets:
-        rows += rows_for([SET_TITLES[set_name]], chosen(set_name))
+        if set_name == "every set":
+            rows += rows_for([SET_TITLES[set_name]], sm.EVERY_GROUP, sm.EVERY_STYLE, sm.EVERY_SET)
+        else:
+            rows += rows_for([SET_TITLES[set_name]], corpus.group_of(set_name), sm.EVERY_STYLE, set_name)
     out += [table(["set", "finder"] + metric_header, rows), ""]
 
     out += ["## By set and style", ""]
     rows = []
     for set_name in sets[:-1]:
         for style in ph.STYLES:
-            indices = [i for i in chosen(set_name) if items[i].style == style]
-            if indices:
-                rows += rows_for([SET_TITLES[set_name], style], indices)
+            if any(items[i].style == style for i in chosen(set_name)):
+                rows += rows_for([SET_TITLES[set_name], style], corpus.group_of(set_name), style, set_name)
     out += [table(["set", "style", "finder"] + metric_header, rows), ""]
+
+    out += ["## Error kinds", "",
+            "Every error of each finder, a reference note missed or a found note that matches none, is of one "
+            "kind; each cell gives the errors' count and the F they cost (the kinds sum to 1 − F). Subharmonic, "
+            "harmonic, semitone: a reference note missed with an unmatched found note at its onset (within "
+            "±50 ms) a harmonic of it below (the reference is a harmonic of what was found: an octave, a twelfth, "
+            "two octaves... down, to the eighth harmonic), one of its harmonics above, or one or two semitones "
+            "away, each within ±50 cents; the found note is of the same kind, so a wrong name costs two errors. "
+            "Under a sounding note: any other missed reference picked while an earlier reference note still "
+            "sounds (its pick fell under a ringing note). Other missed: any other missed reference. Other at a "
+            "pick: any other unmatched found note with a pick within ±50 ms (the attack read as a note, a name "
+            "of no simple relation). False: a found note with no pick within ±50 ms. scoring.py defines them.",
+            ""]
+    rows = []
+    for group in groups:
+        for style in [sm.EVERY_STYLE] + list(ph.STYLES):
+            if played(group, style):
+                rows += rows_for([group, style], group, style, sm.EVERY_SET, kind_cells, 1 + len(scoring.ERROR_KINDS))
+    out += [table(["group", "style", "finder", "F"] + list(scoring.ERROR_KINDS), rows), ""]
 
     out += ["## By sample rate", ""]
     rows = []
@@ -273,6 +362,38 @@ def report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, s
     return "\n".join(out) + "\n"
 
 
+def corpus_description(items, seed, corpus_notes):
+    return {"seed": seed, "files": len(items), "minutes": sum(item.seconds for item in items) / 60.0,
+            "reference notes": sum(len(corpus.read_truth(item.truth)) for item in items),
+            "rates": sorted({item.rate for item in items}), "styles": list(ph.STYLES),
+            "groups": {group: [s for s in SET_ORDER if corpus.group_of(s) == group] for group in GROUP_ORDER},
+            "set titles": {s: SET_TITLES[s] for s in SET_ORDER},
+            "matching": f"mir_eval {mir_eval.__version__}, onsets within ±{1000 * scoring.ONSET_TOLERANCE:.0f} ms, "
+                        f"pitch within ±{scoring.PITCH_TOLERANCE:.0f} cents, offsets ignored",
+            "notes": corpus_notes}
+
+
+def gate(options):
+    """Runs the transcription on the gate's files alone and compares its F with the baseline's; the exit status."""
+    started = time.monotonic()
+    folder = os.path.join(options.cache, "corpus")
+    items, commands, _ = corpus.plan(folder, options.seed, False, os.path.abspath(options.pluck_tool), options.cache,
+                                     wanted=in_gate, sources=corpus.TUNING_SETS)
+    finder = transcribers.columns(options.render_tool)[1]
+    if finder.missing:
+        print("gate: the renderer has no --transcribe", file=sys.stderr)
+        return 1
+    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+        list(pool.map(corpus.render, commands))
+        for item in items:
+            item.seconds = wav_seconds(item.wav)
+        results = {"transcription": run_finder(finder, items, pool)}
+    passes, message = judge_gate(gate_figures(items, results), sm.read(options.baseline))
+    print(f"{message} ({len(commands)} files rendered, {time.monotonic() - started:.0f} s)",
+          file=sys.stdout if passes else sys.stderr)
+    return 0 if passes else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--render-tool", required=True)
@@ -287,7 +408,21 @@ def main():
                              "they are already in the cache")
     parser.add_argument("--group", choices=GROUP_ORDER, help="only this group's files")
     parser.add_argument("--finders", help="only these finders, by name, comma-separated")
+    parser.add_argument("--baseline", required=True, help="the committed summary the gate compares against")
+    parser.add_argument("--before", default="",
+                        help="a summary of the transcription's replaced method, printed beside the transcription")
+    parser.add_argument("--write-baseline", action="store_true",
+                        help="write the summary of a full run to --baseline, with the gate's figure")
+    parser.add_argument("--gate", action="store_true",
+                        help="run the transcription on the gate's part of the tuning group only and fail when its F "
+                             "falls below the baseline's by more than the tolerance")
     options = parser.parse_args()
+    if options.write_baseline and (options.smoke or options.group or options.finders or options.gate):
+        parser.error("--write-baseline needs the full run: no --smoke, --group, --finders or --gate")
+    if options.gate and (options.smoke or options.group or options.finders):
+        parser.error("--gate runs its own part of the corpus: no --smoke, --group or --finders")
+    if options.gate:
+        sys.exit(gate(options))
 
     started = time.monotonic()
     folder = os.path.join(options.cache, "smoke" if options.smoke else "corpus")
@@ -328,7 +463,27 @@ def main():
             print("evaluate-tracking: scoring the transcription's stages", file=sys.stderr)
             stage_results = run_stages(stages, items, pool)
 
-    text = report(items, finders, results, aubio_choice, time.monotonic() - started, corpus_notes, stage_results)
+    names = [f.name for f in finders]
+    summary_rows = sm.rows(items, results, names, SET_ORDER, GROUP_ORDER)
+    before = sm.before_rows(options.before) if options.before else ({}, None)
+    seconds_taken = time.monotonic() - started
+    text = report(items, finders, results, aubio_choice, seconds_taken, corpus_notes, stage_results, summary_rows,
+                  before)
+    if options.write_baseline and "transcription" not in results:
+        print("evaluate-tracking: no baseline without the transcription, which the renderer lacks", file=sys.stderr)
+        sys.exit(1)
+    if options.write_baseline:
+        sm.write(options.baseline, {
+            "about": "The tracking evaluation's figures by group, style, set and finder, from a full run; the "
+                     "README's tables are made from it and CI's gate compares against it.",
+            "command": UPDATE_COMMAND, "date": time.strftime("%Y-%m-%d", time.gmtime()),
+            "corpus": corpus_description(items, options.seed, corpus_notes),
+            "finders": {f.name: f.setting for f in finders if f.name in results},
+            "run seconds": round(seconds_taken),
+            "gate": gate_figures(items, results),
+            "rows": summary_rows,
+            "stages": sm.stage_rows(items, stage_results, GROUP_ORDER) if stage_results else []})
+        print(f"evaluate-tracking: wrote {options.baseline}", file=sys.stderr)
     os.makedirs(os.path.dirname(os.path.abspath(options.report)), exist_ok=True)
     with open(options.report, "w") as f:
         f.write(text)

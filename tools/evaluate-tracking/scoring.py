@@ -7,6 +7,7 @@ pitch of its reference note, or by its own pitch when it matched none.
 
 import collections
 import dataclasses
+import math
 
 import mir_eval
 import numpy as np
@@ -15,6 +16,32 @@ import phrases as ph
 
 ONSET_TOLERANCE = 0.05  # seconds
 PITCH_TOLERANCE = 50.0  # cents
+
+# Every error (a reference note missed, a found note matching none) is of one
+# kind. A wrong name costs two errors, the missed reference note and the found
+# note, and both count in its kind; so each kind's count over references plus
+# found notes is the F it loses, and the kinds sum to 1 - F.
+#   subharmonic: a missed reference with an unmatched found note at its onset
+#       whose harmonic it is (an octave, a twelfth, two octaves... below), or
+#       that found note;
+#   harmonic: the same with the found note at one of the reference's
+#       harmonics above it;
+#   semitone: the same with the found note one or two semitones away;
+#   under a sounding note: any other missed reference picked while an earlier
+#       reference note still sounds (its pick fell under a ringing note);
+#   other missed: any other missed reference;
+#   other at a pick: any other unmatched found note with a reference onset
+#       near its own (the attack read as a note, a name of no simple
+#       relation);
+#   false: an unmatched found note with no reference onset near its own.
+# "At its onset" and "near" mean within the onset tolerance; a found note is
+# named against the nearest unmatched reference there (the nearest matched one
+# when every reference there matched), and a missed reference against the
+# nearest unmatched found note. Harmonics count up to the eighth, each within
+# the pitch tolerance.
+ERROR_KINDS = ("under a sounding note", "subharmonic", "harmonic", "semitone", "other missed", "other at a pick",
+               "false")
+HARMONICS = range(2, 9)
 
 
 @dataclasses.dataclass
@@ -32,6 +59,7 @@ class Tally:
     at_pick: int = 0  # other false notes starting within 60 ms of some pick
     elsewhere: int = 0  # false notes away from any pick: inside notes, in their decay
     onsets_matched: int = 0  # found notes whose onset matches a reference onset, whatever their pitch
+    kinds: collections.Counter = dataclasses.field(default_factory=collections.Counter)  # ERROR_KINDS' counts
 
     def add(self, other):
         self.references += other.references
@@ -46,6 +74,7 @@ class Tally:
         self.at_pick += other.at_pick
         self.elsewhere += other.elsewhere
         self.onsets_matched += other.onsets_matched
+        self.kinds.update(other.kinds)
 
     @property
     def f_measure(self):
@@ -65,6 +94,11 @@ class Tally:
     @property
     def false_per_minute(self):
         return (self.found - self.matched) / (self.seconds / 60.0) if self.seconds else 0.0
+
+    def f_lost(self, kind):
+        """The F this kind of error costs: the kinds' figures sum to 1 - F."""
+        total = self.references + self.found
+        return self.kinds[kind] / total if total else 0.0
 
     def onset_ms(self, percentile):
         if not self.onset_errors:
@@ -103,6 +137,54 @@ def onset_tally(reference, onsets, seconds):
     tally.onsets_matched = len(match_onsets([on for on, _, _ in reference], sorted(onsets)))
     tally.matched = tally.onsets_matched
     return tally
+
+
+def pitch_relation(found, reference):
+    """How a found pitch names a reference pitch (MIDI numbers): "subharmonic", "harmonic", "semitone" or None."""
+    tolerance = PITCH_TOLERANCE / 100.0
+    above = found - reference
+    for k in HARMONICS:
+        interval = 12.0 * math.log2(k)
+        if abs(-above - interval) <= tolerance:
+            return "subharmonic"
+        if abs(above - interval) <= tolerance:
+            return "harmonic"
+    if any(abs(abs(above) - step) <= tolerance for step in (1, 2)):
+        return "semitone"
+    return None
+
+
+def _nearest(onset, candidates, notes):
+    """The index among candidates (indices into notes) whose onset is nearest onset, within the tolerance."""
+    near = [i for i in candidates if abs(notes[i][0] - onset) <= ONSET_TOLERANCE]
+    return min(near, key=lambda i: (abs(notes[i][0] - onset), i)) if near else None
+
+
+def error_kinds(reference, estimate, matches):
+    """The kind of every error, as two lists: one per missed reference, one per unmatched found note (each a
+    (index, kind) pair, in index order)."""
+    free_refs = sorted(set(range(len(reference))) - {r for r, _ in matches})
+    free_ests = sorted(set(range(len(estimate))) - {e for _, e in matches})
+    missed = []
+    for r in free_refs:
+        onset, _, pitch = reference[r]
+        e = _nearest(onset, free_ests, estimate)
+        kind = pitch_relation(estimate[e][2], pitch) if e is not None else None
+        if kind is None:
+            sounding = any(on < onset and off > onset + 0.001 for on, off, _ in reference)
+            kind = "under a sounding note" if sounding else "other missed"
+        missed.append((r, kind))
+    false = []
+    for e in free_ests:
+        onset, _, pitch = estimate[e]
+        r = _nearest(onset, free_refs, reference)
+        if r is None:
+            r = _nearest(onset, range(len(reference)), reference)
+        if r is None:
+            false.append((e, "false"))
+        else:
+            false.append((e, pitch_relation(pitch, reference[r][2]) or "other at a pick"))
+    return missed, false
 
 
 def score_file(reference, estimate, seconds):
@@ -150,6 +232,14 @@ def score_file(reference, estimate, seconds):
     for r, _ in match_onsets([on for on, _, _ in reference], [on for on, _, _ in estimate]):
         for group in ("all", ref_range[r]):
             tallies[group].onsets_matched += 1
+
+    missed_kinds, false_kinds = error_kinds(reference, estimate, matches)
+    for r, kind in missed_kinds:
+        for group in ("all", ref_range[r]):
+            tallies[group].kinds[kind] += 1
+    for e, kind in false_kinds:
+        for group in ("all", est_range[e]):
+            tallies[group].kinds[kind] += 1
 
     late_ests = set()
     octave_refs = {r for r, _ in octave_pairs}

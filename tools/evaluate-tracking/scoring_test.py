@@ -8,7 +8,7 @@ import unittest
 
 import scoring
 
-A2, E3, A3 = 45, 52, 57
+E2, A2, E3, A3 = 40, 45, 52, 57
 MINUTE = 60.0
 
 
@@ -66,6 +66,51 @@ class Tallies(unittest.TestCase):
     def test_nothing_found_scores_zero_without_failing(self):
         t = tally([(1.0, 1.4, A2)], [])
         self.assertEqual((t.f_measure, t.matched, t.false_per_minute), (0.0, 0, 0.0))
+
+
+class ErrorKinds(unittest.TestCase):
+    def test_each_wrong_pitch_at_the_pick_is_named_by_its_relation_to_the_truth(self):
+        cases = [  # (found pitch against the truth's A3, the kind of both errors)
+            (A3 - 12, "subharmonic"), (A3 - 19, "subharmonic"), (A3 - 24, "subharmonic"), (A3 - 36, "subharmonic"),
+            (A3 + 12, "harmonic"), (A3 + 19, "harmonic"), (A3 + 28, "harmonic"),
+            (A3 + 1, "semitone"), (A3 - 2, "semitone"),
+        ]
+        for found, kind in cases:
+            with self.subTest(found=found):
+                t = tally([(1.0, 1.4, A3)], [(1.02, 1.4, found)])
+                self.assertEqual(dict(t.kinds), {kind: 2}, "the missed truth and the found note are both of the kind")
+
+    def test_a_pitch_of_no_simple_relation_is_missed_or_other_at_the_pick(self):
+        for found in (A3 - 5, A3 + 7, A3 - 7, A3 + 3):  # a fourth or fifth is no harmonic, nor a minor third
+            with self.subTest(found=found):
+                t = tally([(1.0, 1.4, A3)], [(1.02, 1.4, found)])
+                self.assertEqual(dict(t.kinds), {"other missed": 1, "other at a pick": 1})
+
+    def test_a_pick_under_a_ringing_note_is_missed_under_a_sounding_note_only_while_the_last_still_sounds(self):
+        ringing = [(1.0, 3.0, E2), (1.5, 3.0, A2), (2.0, 3.0, E3)]
+        t = tally(ringing, [(1.0, 3.0, E2)])
+        self.assertEqual(dict(t.kinds), {"under a sounding note": 2})
+        stopped = [(1.0, 1.5, E2), (1.5, 2.0, A2), (2.0, 3.0, E3)]  # each ends as the next is picked
+        t = tally(stopped, [(1.0, 3.0, E2)])
+        self.assertEqual(dict(t.kinds), {"other missed": 2})
+
+    def test_a_wrong_name_under_a_ringing_note_is_named_by_its_pitch_not_by_the_ringing(self):
+        t = tally([(1.0, 3.0, E2), (1.5, 3.0, A2)], [(1.0, 1.5, E2), (1.51, 3.0, A2 - 12)])
+        self.assertEqual(dict(t.kinds), {"subharmonic": 2})
+
+    def test_a_found_note_away_from_every_pick_is_false_and_an_extra_one_at_a_found_pick_is_named(self):
+        t = tally([(1.0, 2.0, A2)], [(1.0, 1.5, A2), (1.6, 2.0, E3)])
+        self.assertEqual(dict(t.kinds), {"false": 1})
+        t = tally([(1.0, 2.0, A2)], [(0.99, 1.02, A2 + 12), (1.02, 2.0, A2)])  # the attack read an octave up
+        self.assertEqual(dict(t.kinds), {"harmonic": 1})
+
+    def test_the_kinds_sum_to_what_f_loses(self):
+        reference = [(1.0, 3.0, E2), (1.5, 3.0, A2), (2.0, 3.0, E3), (3.0, 3.5, A3), (4.0, 4.5, A3)]
+        found = [(1.0, 2.0, E2), (2.01, 3.0, E3 + 12), (3.0, 3.5, A3 + 1), (4.0, 4.5, A3), (5.0, 5.2, A2)]
+        t = tally(reference, found)
+        self.assertEqual(sum(t.kinds.values()), (t.references - t.matched) + (t.found - t.matched))
+        self.assertAlmostEqual(sum(t.f_lost(kind) for kind in scoring.ERROR_KINDS), 1.0 - t.f_measure)
+        self.assertEqual(set(t.kinds) - set(scoring.ERROR_KINDS), set(), "every kind is one the report names")
 
 
 if __name__ == "__main__":
