@@ -31,13 +31,14 @@ TAIL_SECONDS = 0.6
 
 
 def jobs_for(folder, seed, minutes, pluck_tool, pluck_build):
-    """The phrases until their audio reaches `minutes`: sources in turn, each
-    style in turn for each source, the rate and length drawn per phrase."""
+    """The phrases until their audio reaches `minutes`: sources in turn and
+    styles in turn, every pairing in nine phrases, the rate and length drawn
+    per phrase."""
     jobs, total, index = [], 0.0, 0
     while total < 60.0 * minutes:
         rng = random.Random(seed * 1000003 + index)
         job = rendering.Job(index=index, seed=rng.getrandbits(48), source=rendering.SOURCES[index % 3],
-                            style=ph.STYLES[(index // 3) % 3], rate=rng.choice(corpus.RATES),
+                            style=ph.STYLES[(index + index // 3) % 3], rate=rng.choice(corpus.RATES),
                             seconds=rng.uniform(*PHRASE_SECONDS), folder=folder, pluck_tool=pluck_tool,
                             pluck_build=pluck_build)
         _, notes, _ = rendering.phrase_of(job)

@@ -28,6 +28,7 @@ OPEN_SHAPES = [
     [None, 3, 2, 0, 1, 0], [None, 0, 2, 2, 1, 0], [0, 2, 2, 0, 0, 0], [None, None, 0, 2, 3, 1],
     [0, 2, 0, 1, 0, 0], [None, 0, 2, 0, 2, 0], [None, 3, 2, 3, 1, 0],
 ]
+CELLS = [(0, 1, 2, 1), (0, 1, 2), (0, 2, 1, 3), (0, 1, 2, 3)]
 BARRE_SHAPES = [[0, 2, 2, 1, 0, 0], [0, 2, 2, 0, 0, 0], [None, 0, 2, 2, 2, 0], [None, 0, 2, 2, 1, 0],
                 [0, 2, 0, 1, 0, 0], [None, 0, 2, 0, 2, 0]]
 
@@ -55,12 +56,14 @@ class Player:
         self.t = 0.3
         self.notes, self.strings = [], []
         self.jitter = rng.uniform(0.0, 0.008)
+        self.loudness, self.spread = rng.uniform(0.35, 0.85), rng.uniform(0.08, 0.3)
 
     def play(self, string, fret, step, hold=None, strength=None, **techniques):
         rng = self.rng
         fret = max(0, min(TOP_FRET[string], fret))
         hold = rng.uniform(0.75, 0.97) if hold is None else hold
-        strength = rng.uniform(0.3, 1.0) if strength is None else strength
+        if strength is None:
+            strength = min(1.0, max(0.1, rng.gauss(self.loudness, self.spread)))
         onset = max(0.0, self.t + rng.uniform(-self.jitter, self.jitter))
         if self.notes and onset < self.notes[-1].onset + 0.03:
             onset = self.notes[-1].onset + 0.03
@@ -92,25 +95,25 @@ def _scale_frets(rng, base, width=4):
     return sorted(spots, key=lambda s: OPENS[s[0]] + s[1])
 
 
+def _reflect(index, size):
+    period = 2 * (size - 1) or 1
+    index %= period
+    return index if index < size else period - index
+
+
 def _walk(rng, count, size):
-    """Indices into a scale: runs up and down, cells of three or four, and leaps."""
+    """Indices into a scale: runs up and down, cells of three or four, and
+    steps and leaps, turning back at either end of the position."""
     index, out = rng.randrange(size), []
     pattern = rng.choice(["up", "down", "cells", "walk"])
-    direction = 1 if pattern != "down" else -1
+    direction = -1 if pattern == "down" else 1
     while len(out) < count:
         if pattern == "cells":
-            for k in rng.choice([(0, 1, 2, 1), (0, 1, 2), (0, 2, 1, 3), (0, 1, 2, 3)]):
-                out.append(min(size - 1, max(0, index + direction * k)))
+            out += [_reflect(index + direction * k, size) for k in rng.choice(CELLS)]
             index += direction
-        elif pattern == "walk":
-            index += rng.choice([-2, -1, -1, 1, 1, 2, 3, -3, 0])
-            out.append(min(size - 1, max(0, index)))
         else:
-            index += direction
-            out.append(min(size - 1, max(0, index)))
-        if index <= 0 or index >= size - 1:
-            direction = -direction
-            index = min(size - 1, max(0, index))
+            index += rng.choice([-2, -1, -1, 1, 1, 2, 3, -3, 0]) if pattern == "walk" else direction
+            out.append(_reflect(index, size))
     return out[:count]
 
 
@@ -122,7 +125,7 @@ def run(p, techniques, fast=False):
         if rng.random() < 0.06:
             p.rest(step * rng.choice([1, 2]))
         string, fret = spots[index]
-        p.play(string, fret, step, **(_technique(rng, fret, string) if techniques else {}))
+        p.play(string, fret, step, **(_technique(rng, fret, string, step) if techniques else {}))
 
 
 def repicks(p, techniques):
@@ -160,7 +163,7 @@ def arpeggio(p, techniques):
                 p.play(string, barre + shape[string], step)
 
 
-def bass_and_melody(p, techniques):
+def fingerstyle(p, techniques):
     """Fingerstyle: a bass note on the low strings each beat or two, a tune above it."""
     rng = p.rng
     beat = _beat(rng, 60, 120)
@@ -176,7 +179,21 @@ def bass_and_melody(p, techniques):
             string, fret = spots[index]
             if string == bass:
                 continue
-            p.play(string, fret, beat / 2, **(_technique(rng, fret, string) if techniques else {}))
+            p.play(string, fret, beat / 2, **(_technique(rng, fret, string, beat / 2) if techniques else {}))
+
+
+def pedal(p, techniques):
+    """An open low string picked now and then, ringing under a fast line on the strings beside it."""
+    rng = p.rng
+    step = 60.0 / rng.uniform(90, 170) / rng.choice([2, 4, 4])
+    low = rng.choice([0, 0, 1, 2])
+    spots = [s for s in _scale_frets(rng, rng.choice([0, 0, 2, 3, 5]), 4) if s[0] != low]
+    line = _walk(rng, rng.randint(12, 32), len(spots))
+    for i, index in enumerate(line):
+        if i % rng.choice([3, 4, 4, 8]) == 0:
+            p.play(low, 0, step, strength=rng.uniform(0.5, 1.0))
+        string, fret = spots[index]
+        p.play(string, fret, step)
 
 
 def legato(p, techniques):
@@ -186,7 +203,10 @@ def legato(p, techniques):
         string, fret = rng.randrange(6), rng.randint(0, 15)
         p.play(string, fret, step, strength=rng.uniform(0.6, 1.0))
         for _ in range(rng.randint(1, 4)):
-            fret = max(0, min(TOP_FRET[string], fret + rng.choice([-3, -2, -1, 1, 2, 3])))
+            step_frets = rng.choice([-3, -2, -1, 1, 2, 3])
+            if not 0 <= fret + step_frets <= TOP_FRET[string]:
+                step_frets = -step_frets
+            fret += step_frets
             p.play(string, fret, step, strength=rng.uniform(0.3, 0.8), legato=True)
         p.rest(rng.choice([0.0, step, 0.3]))
 
@@ -208,7 +228,7 @@ def jumps(p, techniques):
     for _ in range(rng.randint(10, 24)):
         string = rng.randrange(6)
         fret = rng.randint(0, TOP_FRET[string])
-        p.play(string, fret, step, **(_technique(rng, fret, string) if techniques else {}))
+        p.play(string, fret, step, **(_technique(rng, fret, string, step) if techniques else {}))
         if rng.random() < 0.1:
             p.rest(rng.uniform(0.3, 1.2))
 
@@ -224,9 +244,9 @@ def chromatic(p, techniques):
             p.play(string, fret, step)
 
 
-def _technique(rng, fret, string):
-    """A bend, slide or vibrato on about a third of the notes that can take one."""
-    roll = rng.random()
+def _technique(rng, fret, string, step):
+    """A bend, slide or vibrato on about a third of the notes long enough to take one."""
+    roll = rng.random() if step >= 0.22 else 1.0
     if roll < 0.12 and string > 0:
         return {"bend": rng.choice([0.5, 1.0, 1.0, 2.0, 2.0])}
     if roll < 0.24:
@@ -240,12 +260,12 @@ def _technique(rng, fret, string):
 
 KINDS = {
     "run": run, "sixteenths": lambda p, t: run(p, t, fast=True), "repicks": repicks, "arpeggio": arpeggio,
-    "bass-and-melody": bass_and_melody, "legato": legato, "palm-mutes": palm_mutes, "jumps": jumps,
+    "fingerstyle": fingerstyle, "pedal": pedal, "legato": legato, "palm-mutes": palm_mutes, "jumps": jumps,
     "chromatic": chromatic,
 }
 # What a soundfont plays: no bends, slides, vibrato, hammer-ons or palm mutes
 # (its muted guitar program stands for those).
-PLAIN_KINDS = ("run", "sixteenths", "repicks", "arpeggio", "bass-and-melody", "jumps", "chromatic")
+PLAIN_KINDS = ("run", "sixteenths", "repicks", "arpeggio", "fingerstyle", "pedal", "jumps", "chromatic")
 
 
 def phrase(rng, name, techniques, seconds):
