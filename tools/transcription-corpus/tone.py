@@ -34,13 +34,13 @@ class Guitar:
     inharmonicity: list  # B of each open string
     sustain: float  # seconds the fundamental of a low string takes to fall by 1/e
     damping: float  # how much faster high partials die
-    detune: float  # cents the guitar is out of tune
+    detune: list  # cents each string is out of tune
     pick_noise: float
     fret_noise: float
-    noise_level: float  # the noise floor, of full scale
+    noise_level: float  # the noise floor's RMS, of the phrase's peak
     noise_colour: float  # 0 white, 1 pink
     hum_hz: float
-    hum: list  # levels of the hum's harmonics, of full scale
+    hum: list  # levels of the hum's harmonics, of the phrase's peak
     peak: float  # the phrase's peak level
 
 
@@ -56,7 +56,7 @@ def guitar(rng):
                 (rng.uniform(900, 3000), rng.uniform(2, 6), rng.uniform(0.0, 1.5))]
     wound = rng.uniform(0.2e-4, 1.2e-4) * (0.4 if kind == "nylon" else 1.0)
     plain = rng.uniform(0.3e-4, 3e-4) * (0.5 if kind == "nylon" else 1.0)
-    hum_level = 10 ** rng.uniform(-4.5, -2.0) if rng.random() < 0.7 else 0.0
+    hum_level = 10 ** rng.uniform(-4.0, -1.7) if rng.random() < 0.7 else 0.0
     return Guitar(
         kind=kind,
         pluck=rng.uniform(0.06, 0.3),
@@ -69,10 +69,10 @@ def guitar(rng):
         inharmonicity=[wound * rng.uniform(0.7, 1.3) for _ in range(4)] + [plain * rng.uniform(0.7, 1.3) for _ in range(2)],
         sustain=rng.uniform(1.5, 4.0) if not electric else rng.uniform(3.0, 9.0),
         damping=rng.uniform(0.3, 3.0) * (2.0 if kind == "nylon" else 1.0),
-        detune=rng.uniform(-12.0, 12.0),
-        pick_noise=rng.uniform(0.0, 0.6),
+        detune=list(rng.uniform(-8.0, 8.0) + rng.uniform(-6.0, 6.0, 6)),
+        pick_noise=rng.uniform(0.0, 0.35),
         fret_noise=rng.uniform(0.0, 0.5),
-        noise_level=10 ** rng.uniform(-5.0, -2.7),
+        noise_level=10 ** rng.uniform(-5.0, -2.5),
         noise_colour=rng.uniform(0.0, 1.0),
         hum_hz=float(rng.choice([50.0, 60.0])) * rng.uniform(0.998, 1.002),
         hum=[hum_level * rng.uniform(0.1, 1.0) / (h if rng.random() < 0.5 else 1.0) for h in range(1, 8)],
@@ -124,7 +124,7 @@ def note_audio(g, note, string, damped, rate, rng):
     """One note from its start to the end of its damping, and whether it ends with the hand's knock."""
     fret = note.pitch - OPENS[string]
     shorter = 2.0 ** (fret / 12.0)  # the open string over the sounding part
-    cents = float(np.clip(g.detune + rng.normal(0.0, 3.0), -15.0, 15.0))
+    cents = float(np.clip(g.detune[string] + rng.normal(0.0, 2.0), -15.0, 15.0))
     f0 = 440.0 * 2.0 ** ((note.pitch - 69 + cents / 100.0) / 12.0)
     release = rng.uniform(0.008, 0.06) if damped else rng.uniform(0.004, 0.015)
     seconds = note.duration + release
@@ -196,11 +196,11 @@ def noise_floor(g, n, rate, rng):
     spectrum = np.fft.rfft(white)
     hz = np.maximum(np.fft.rfftfreq(n, 1.0 / rate), 20.0)
     coloured = np.fft.irfft(spectrum * hz ** (-0.5 * g.noise_colour), n)
-    noise = coloured * g.noise_level / max(np.std(coloured), 1e-12)
+    noise = coloured * g.peak * g.noise_level / max(np.std(coloured), 1e-12)
     t = np.arange(n) / rate
     for h, level in enumerate(g.hum, start=1):
         if level > 0:
-            noise += level * np.sin(2 * np.pi * h * g.hum_hz * t + rng.uniform(0, 2 * np.pi))
+            noise += g.peak * level * np.sin(2 * np.pi * h * g.hum_hz * t + rng.uniform(0, 2 * np.pi))
     return noise
 
 
