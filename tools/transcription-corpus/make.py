@@ -13,6 +13,7 @@ import hashlib
 import json
 import os
 import random
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,22 +54,17 @@ def split_of(index):
 
 
 def clear(folder):
-    """Empties a folder that holds an earlier corpus; refuses one that holds anything else."""
+    """Empties a folder that holds an earlier corpus, whole or cut short; refuses one that holds anything else."""
     if not os.path.isdir(folder):
         return
     ours = {"manifest.json", ".work", *rendering.SOURCES}
     names = set(os.listdir(folder))
-    if names and ("manifest.json" not in names or not names <= ours):
+    if not names <= ours:
         raise SystemExit(f"{folder} holds files that are not a corpus; give an empty or new folder")
     for name in names:
         path = os.path.join(folder, name)
         if os.path.isdir(path):
-            for root, dirs, files in os.walk(path, topdown=False):
-                for f in files:
-                    os.remove(os.path.join(root, f))
-                for d in dirs:
-                    os.rmdir(os.path.join(root, d))
-            os.rmdir(path)
+            shutil.rmtree(path)
         else:
             os.remove(path)
 

@@ -41,11 +41,6 @@ class Played:
     kind: str
     notes: list
     strings: list
-    techniques: bool
-
-    @property
-    def seconds(self):
-        return max(n.onset + n.duration for n in self.notes)
 
 
 class Player:
@@ -278,4 +273,4 @@ def phrase(rng, name, techniques, seconds):
         kind_names.append(kind)
         KINDS[kind](p, techniques)
         p.rest(rng.choice([0.0, 0.15, 0.4, 1.0]))
-    return Played(name, "+".join(kind_names), p.notes, p.strings, techniques)
+    return Played(name, "+".join(kind_names), p.notes, p.strings)

@@ -36,6 +36,7 @@ class Guitar:
     damping: float  # how much faster high partials die
     detune: list  # cents each string is out of tune
     pick_noise: float
+    body_knock: float  # how loud the pick sets the body's own resonances ringing
     fret_noise: float
     noise_level: float  # the noise floor's RMS, of the phrase's peak
     noise_colour: float  # 0 white, 1 pink
@@ -71,6 +72,7 @@ def guitar(rng):
         damping=rng.uniform(0.3, 3.0) * (2.0 if kind == "nylon" else 1.0),
         detune=list(rng.uniform(-8.0, 8.0) + rng.uniform(-6.0, 6.0, 6)),
         pick_noise=rng.uniform(0.0, 0.35),
+        body_knock=rng.uniform(0.0, 0.25) if body else 0.0,
         fret_noise=rng.uniform(0.0, 0.5),
         noise_level=10 ** rng.uniform(-5.0, -2.5),
         noise_colour=rng.uniform(0.0, 1.0),
@@ -180,6 +182,11 @@ def note_audio(g, note, string, damped, rate, rng):
     if not note.legato and g.pick_noise > 0:
         click = _burst(rng, rng.uniform(0.0008, 0.003), rate, True) * g.pick_noise * scale * note.strength
         out[:len(click)] += click[:n]
+    if not note.legato and g.body_knock > 0:
+        knock_t = t[:min(n, int(0.12 * rate))]
+        knock = sum(gain * np.exp(-np.pi * hz_body / q * knock_t) * np.sin(2 * np.pi * hz_body * knock_t)
+                    for hz_body, q, gain in g.body)
+        out[:len(knock_t)] += knock * g.body_knock * scale * note.strength / max(np.max(np.abs(knock)), 1e-12)
     if note.legato and g.fret_noise > 0:
         knock = _burst(rng, rng.uniform(0.002, 0.006), rate, False) * g.fret_noise * 0.3 * scale
         out[:len(knock)] += knock[:n]
