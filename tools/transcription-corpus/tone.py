@@ -123,7 +123,7 @@ def _burst(rng, seconds, rate, bright):
 
 
 def note_audio(g, note, string, damped, rate, rng):
-    """One note from its start to the end of its damping, and whether it ends with the hand's knock."""
+    """One note from its pick to the end of its damping; `damped` when the fretting hand stops it, which may knock."""
     fret = note.pitch - OPENS[string]
     shorter = 2.0 ** (fret / 12.0)  # the open string over the sounding part
     cents = float(np.clip(g.detune[string] + rng.normal(0.0, 2.0), -15.0, 15.0))
@@ -141,7 +141,7 @@ def note_audio(g, note, string, damped, rate, rng):
         phase = 2 * np.pi * f0 * t
     top = 1.15 * (2 ** (max(note.bend, note.slide, 0) / 12.0)) + 2 * note.vibrato / 12.0
 
-    pluck = min(0.49, (g.pluck + rng.normal(0.0, 0.015)) * shorter)
+    pluck = min(0.49, max(0.02, g.pluck + rng.normal(0.0, 0.015)) * shorter)
     pickup = min(0.49, g.pickup * shorter)
     b = g.inharmonicity[string] * shorter ** 2
     count = int(min(MAX_PARTIAL_HZ, 0.45 * rate) / (f0 * top))
