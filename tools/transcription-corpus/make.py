@@ -24,7 +24,7 @@ import phrases as ph  # noqa: E402
 import rendering  # noqa: E402
 
 # Bump when what the generator makes changes.
-VERSION = "1"
+VERSION = "2"
 # Three phrases in twenty, spread out, are kept for validation.
 VALIDATION = (0, 7, 13)
 PHRASE_SECONDS = (6.0, 16.0)

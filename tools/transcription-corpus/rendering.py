@@ -64,7 +64,7 @@ def _pluck(job, played, notes, work):
     mix = np.zeros(max(len(p) for p in parts))
     for part in parts:
         mix[:len(part)] += part
-    return mix, None
+    return mix, "string model"
 
 
 def _timgm6mb(job, notes, rng, work):
@@ -102,9 +102,6 @@ def render(job):
     wavfiles.write(os.path.join(job.folder, job.stem + ".wav"), audio, job.rate)
     with open(os.path.join(job.folder, job.stem + ".notes"), "w") as f:
         f.write(corpus.truth_text(notes))
-    entry = {"wav": job.stem + ".wav", "truth": job.stem + ".notes", "source": job.source, "style": job.style,
-             "rate": job.rate, "phrase": job.index, "kinds": played.kind, "notes": len(notes),
-             "seconds": round(len(audio) / job.rate, 3)}
-    if instrument:
-        entry["instrument"] = instrument
-    return entry
+    return {"wav": job.stem + ".wav", "truth": job.stem + ".notes", "source": job.source, "style": job.style,
+            "rate": job.rate, "phrase": job.index, "kinds": played.kind, "notes": len(notes),
+            "seconds": round(len(audio) / job.rate, 3), "instrument": instrument}
