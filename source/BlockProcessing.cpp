@@ -163,7 +163,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
     }
 
-    endTakeBlock (recording, numSamples);
+    take.endBlock (recording, numSamples);
 
     inputLevel.store (juce::jmax (inputPeak, inputLevel.load (std::memory_order_acquire) * 0.85f),
                       std::memory_order_release);

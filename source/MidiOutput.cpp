@@ -2,22 +2,6 @@
 
 using Event = quillon::Engine::Event;
 
-void QuillonProcessor::TakeEntry::AtomicEvent::store (const Event& e)
-{
-    type.store (e.type, std::memory_order_release);
-    channel.store (e.channel, std::memory_order_release);
-    number.store (e.number, std::memory_order_release);
-    value.store (e.value, std::memory_order_release);
-}
-
-Event QuillonProcessor::TakeEntry::AtomicEvent::load() const
-{
-    return { type.load (std::memory_order_acquire),
-             channel.load (std::memory_order_acquire),
-             number.load (std::memory_order_acquire),
-             value.load (std::memory_order_acquire) };
-}
-
 void QuillonProcessor::emit (Event event, int offset)
 {
     const auto status = [&event] (int kind) { return (juce::uint8) (kind + ((event.channel - 1) & 0x0f)); };
@@ -62,20 +46,8 @@ void QuillonProcessor::emit (Event event, int offset)
 
 void QuillonProcessor::capture (Event event, int offset)
 {
-    if (rawValue (record) < 0.5f)
-        return;
-
-    const auto count = takeCount.load (std::memory_order_relaxed);
-    if (count >= maxTakeEvents)
-    {
-        takeFull.store (true, std::memory_order_release);
-        return;
-    }
-
-    auto& entry = take[(size_t) count];
-    entry.seconds.store (takeClock + offset / sampleRate, std::memory_order_release);
-    entry.event.store (event);
-    takeCount.store (count + 1, std::memory_order_release);
+    if (rawValue (record) >= 0.5f)
+        take.add (event, offset);
 }
 
 void QuillonProcessor::beginMidiBlock()
@@ -134,23 +106,16 @@ bool QuillonProcessor::beginTakeBlock (const quillon::Engine::Controls& blockCon
 {
     if (clearTakeRequest.exchange (false, std::memory_order_acq_rel))
     {
-        takeCount.store (0, std::memory_order_release);
-        takeFull.store (false, std::memory_order_release);
-        takeClock = 0.0;
-        takeEnd.store (0.0, std::memory_order_release);
+        take.clear();
         takeCapture.clear();
     }
 
     const bool recording = rawValue (record) > 0.5f;
 
-    // A fresh take keeps the tempo it was begun at.
-    if (recording && ! wasRecording && takeCount.load (std::memory_order_relaxed) == 0 && takeClock <= 0.0)
-        takeTempo.store (blockControls.tempoBpm, std::memory_order_release);
-
-    wasRecording = recording;
+    take.beginBlock (recording, blockControls.tempoBpm);
 
     const auto numSamples = buffer.getNumSamples();
-    if (takeCapture.beginBlock (recording, takeClock, numSamples, blockControls.lowestNote, blockControls.highestNote))
+    if (takeCapture.beginBlock (recording, take.clock(), numSamples, blockControls.lowestNote, blockControls.highestNote))
     {
         // The tracker's input, as the sample loop makes it from the block's
         // controls.
@@ -162,13 +127,4 @@ bool QuillonProcessor::beginTakeBlock (const quillon::Engine::Controls& blockCon
         takeCapture.endBlock();
     }
     return recording;
-}
-
-void QuillonProcessor::endTakeBlock (bool recording, int numSamples)
-{
-    if (recording)
-    {
-        takeClock += numSamples / sampleRate;
-        takeEnd.store (takeClock, std::memory_order_release);
-    }
 }

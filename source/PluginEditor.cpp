@@ -379,7 +379,7 @@ void QuillonEditor::timerCallback()
                      processor.otherInputLevel.load (std::memory_order_acquire),
                      processor.controls().gateLevel);
 
-    const bool takeRecorded = processor.takeCount.load (std::memory_order_acquire) > 0;
+    const bool takeRecorded = processor.takeCount() > 0;
     exportButton.setEnabled (takeRecorded);
     transcribedExportButton.setEnabled (takeRecorded || processor.hasCapturedTake() || transcription != nullptr);
     showTranscriptionProgress();

@@ -267,6 +267,7 @@ void QuillonProcessor::prepareToPlay (double newSampleRate, int)
     outgoingRoom = outgoingReserve;
     refillMidiReserves();
 
+    take.prepare (sampleRate);
     takeCapture.prepare (sampleRate);
 
     engine.publishedNote.store (-1, std::memory_order_release);

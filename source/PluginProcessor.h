@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "MidiReservePool.h"
+#include "Take.h"
 #include "TakeCapture.h"
 #include "TrackedInput.h"
 
@@ -96,10 +97,14 @@ public:
     // The factory sound whose values are all in force, or -1 for none.
     int soundInForce() const;
 
-    // Writes the take as a Standard MIDI File; false with a reason on failure.
-    bool exportMidi (const juce::File& file, juce::String& error) const;
-    // The tempo the take's file is written at: the one in force as it began.
-    double takeBpm() const { return takeTempo.load (std::memory_order_acquire); }
+    // The take, as the editor and the renderer see it; see Take.
+    bool exportMidi (const juce::File& file, juce::String& error) const { return take.writeMidi (file, error); }
+    double takeBpm() const { return take.tempo(); }
+    int takeCount() const { return take.count(); }
+    bool takeFull() const { return take.isFull(); }
+    bool takeNeedsExport() const { return take.needsExport(); }
+    void takeWasExported (int eventsWritten) { take.wasExported (eventsWritten); }
+    void takeWasCleared() { take.wasCleared(); }
 
     // Writes the notes the offline transcription finds in the guitar recorded
     // with the take, on the take's clock, tempo and resolution; false with a
@@ -113,13 +118,6 @@ public:
 
     // Whether any guitar has been captured for a transcribed export.
     bool hasCapturedTake() const;
-
-    // Whether the take holds events that no export has written since the take
-    // last changed, so clearing it or quitting would lose them; the editor
-    // tells it of each export written and each clear. Message thread.
-    bool takeNeedsExport() const;
-    void takeWasExported (int eventsWritten) { exportedTakeCount = eventsWritten; }
-    void takeWasCleared() { exportedTakeCount = 0; }
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
@@ -145,30 +143,12 @@ public:
     quillon::Engine engine;
     juce::AudioProcessorValueTreeState parameters;
 
-    static constexpr int maxTakeEvents = 16384;
+    static constexpr int maxTakeEvents = Take::maxEvents;
 
-    // One recorded event. Every field is atomic, so the editor and the export
-    // can read entries below takeCount while the audio thread appends.
-    struct TakeEntry
-    {
-        struct AtomicEvent
-        {
-            std::atomic<int32_t> type { quillon::Engine::Event::noteOn };
-            std::atomic<int32_t> channel { 1 };
-            std::atomic<int32_t> number { 0 };
-            std::atomic<int32_t> value { 0 };
-
-            void store (const quillon::Engine::Event& e);
-            quillon::Engine::Event load() const;
-        };
-
-        std::atomic<double> seconds { 0.0 };
-        AtomicEvent event;
-    };
+    // The generated events recorded while record is on.
+    Take take;
 
     std::atomic<int> learnTarget { -1 };
-    std::atomic<int> takeCount { 0 };
-    std::atomic<bool> takeFull { false };
     std::atomic<float> inputLevel { 0.0f };
     // The same for the channel of a stereo input that the tracking leaves
     // out (0 for a mono input or the stereo sum), so that the editor can tell
@@ -176,10 +156,6 @@ public:
     std::atomic<float> otherInputLevel { 0.0f };
 
 private:
-    // The take's event count when an export last wrote it; the take only
-    // grows between clears, so another count means it changed since.
-    int exportedTakeCount = 0;
-
     float rawValue (Parameter parameter) const;
 
     // The plain values the audio thread reads are our own copy of the
@@ -205,7 +181,6 @@ private:
     // Also hands the block's guitar, as the tracker will hear it, to the
     // take's capture while recording.
     bool beginTakeBlock (const quillon::Engine::Controls& blockControls, const juce::AudioBuffer<float>& buffer);
-    void endTakeBlock (bool recording, int numSamples);
 
     // Incoming MIDI at its sample of the block.
     void incoming (const juce::MidiMessage& message, const quillon::Engine::Controls& controls, int offset);
@@ -245,16 +220,9 @@ public:
     std::atomic<bool> resetRequest { false };
 
 private:
-    bool wasRecording = false;
     bool holdLatch = false;
     bool panicLatch = false;
     double sampleRate = 48000.0;
-    double takeClock = 0.0;
-    // Where the take ends: the recorded time when recording last stopped (or
-    // now, while it runs). Notes still sounding there are ended there.
-    std::atomic<double> takeEnd { 0.0 };
-    std::atomic<double> takeTempo { 120.0 };
-    std::array<TakeEntry, maxTakeEvents> take;
 
 public:
     // The guitar recorded with the take, for the transcribed export. The

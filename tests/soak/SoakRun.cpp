@@ -327,7 +327,7 @@ private:
         if (bypassed)
             for (int channel = 0; channel < channels; ++channel)
                 bypassInput.copyFrom (channel, 0, buffer, channel, 0, numSamples);
-        const bool takeWasFull = processor->takeFull.load();
+        const bool takeWasFull = processor->takeFull();
 
         const auto start = Clock::now();
         fretlark::test::startCountingAllocations();
@@ -339,7 +339,7 @@ private:
         const auto seconds = secondsSince (start);
 
         report.bypassedCalls += bypassed ? 1 : 0;
-        report.fullTakes += (! takeWasFull && processor->takeFull.load()) ? 1 : 0;
+        report.fullTakes += (! takeWasFull && processor->takeFull()) ? 1 : 0;
         report.audioSeconds += numSamples / inspect.sampleRate();
 
         std::ostringstream context;

@@ -18,11 +18,6 @@ struct QuillonProcessorInspector
         processor.soundingNote.store (note);
     }
 
-    double takeClock() const { return processor.takeClock; }
-    double takeTempo() const { return processor.takeTempo.load(); }
-    void setTakeTempo (double bpm) { processor.takeTempo.store (bpm); }
-    double takeSeconds (int index) const { return processor.take[(size_t) index].seconds.load(); }
-    quillon::Engine::Event takeEvent (int index) const { return processor.take[(size_t) index].event.load(); }
     bool holdLatch() const { return processor.holdLatch; }
     void emit (const quillon::Engine::Event& event, int offset) { processor.emit (event, offset); }
     void refillMidiReserves() { processor.refillMidiReserves(); }
