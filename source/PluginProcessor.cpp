@@ -83,14 +83,12 @@ QuillonProcessor::QuillonProcessor()
     }
     addListener (this);
 
-    outgoing.ensureSize (outgoingReserve);
-
     // The spare MIDI reserves are refilled on the message thread while a
     // host plays; where there is none (a command-line tool), prepareToPlay
     // refills them alone.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
-        reserveRefill = std::make_unique<juce::TimedCallback> ([this] { refillMidiReserves(); });
+        reserveRefill = std::make_unique<juce::TimedCallback> ([this] { midiOutput.refill(); });
         reserveRefill->startTimer (20);
     }
 }
@@ -237,11 +235,6 @@ quillon::Engine::Controls QuillonProcessor::controls() const
     return c;
 }
 
-void QuillonProcessor::refillMidiReserves()
-{
-    spareReserves.refill();
-}
-
 const juce::String QuillonProcessor::getName() const
 {
     return "Fretlark";
@@ -249,26 +242,15 @@ const juce::String QuillonProcessor::getName() const
 
 void QuillonProcessor::prepareToPlay (double newSampleRate, int)
 {
-    // A note still sounding at the output is ended by the next block, so no
-    // receiver is left with a hanging note across a restart.
-    const auto oldNote = soundingNote.exchange (-1);
-    if (oldNote >= 0)
-    {
-        pendingOffChannel.store (soundingChannel.load (std::memory_order_acquire), std::memory_order_release);
-        pendingOffNote.store (oldNote, std::memory_order_release);
-    }
+    const auto rate = juce::jmax (newSampleRate, 8000.0);
+    engine.prepare (rate);
 
-    sampleRate = juce::jmax (newSampleRate, 8000.0);
-    engine.prepare (sampleRate);
+    // Off the audio thread: the output's reserves are made whole again, and
+    // a note still sounding is ended by the next block.
+    midiOutput.prepare();
 
-    // The storage in hand is made whole again here, off the audio thread,
-    // and so are the spare reserves.
-    outgoing.ensureSize (outgoingReserve);
-    outgoingRoom = outgoingReserve;
-    refillMidiReserves();
-
-    take.prepare (sampleRate);
-    takeCapture.prepare (sampleRate);
+    take.prepare (rate);
+    takeCapture.prepare (rate);
 
     engine.publishedNote.store (-1, std::memory_order_release);
     engine.publishedVelocity.store (0, std::memory_order_release);

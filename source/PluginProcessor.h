@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Engine.h"
-#include "MidiReservePool.h"
+#include "MidiOutput.h"
 #include "Take.h"
 #include "TakeCapture.h"
 #include "TrackedInput.h"
@@ -147,6 +147,8 @@ public:
 
     // The generated events recorded while record is on.
     Take take;
+    // Where the generated events go to the host, and the note sounding there.
+    MidiOutput midiOutput;
 
     std::atomic<int> learnTarget { -1 };
     std::atomic<float> inputLevel { 0.0f };
@@ -175,9 +177,8 @@ private:
         return [this, offset] (const quillon::Engine::Event& event) { emit (event, offset); };
     }
 
-    // Block boundaries of the MIDI output and the take.
+    // Block starts of the MIDI output and the take.
     void beginMidiBlock();
-    void endMidiBlock (juce::MidiBuffer& hostMidi);
     // Also hands the block's guitar, as the tracker will hear it, to the
     // take's capture while recording.
     bool beginTakeBlock (const quillon::Engine::Controls& blockControls, const juce::AudioBuffer<float>& buffer);
@@ -194,26 +195,6 @@ private:
     std::array<std::atomic<float>, parameterCount> plainValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
 
-    // Frees the storage the audio thread set aside and makes its reserves
-    // whole again; never on the audio thread.
-    void refillMidiReserves();
-
-    // Room for about 7,000 generated events per block without allocating, in
-    // reserves that take turns with the host (see endMidiBlock). The bytes
-    // that `outgoing` takes without growing, and those of the storage lent to
-    // the host, are kept alongside: a host's own storage has room for at least
-    // the events it held.
-    static constexpr size_t outgoingReserve = 65536;
-    juce::MidiBuffer outgoing;
-    size_t outgoingRoom = outgoingReserve;
-    MidiReservePool spareReserves { outgoingReserve };
-    const juce::uint8* lentStorage = nullptr;
-    size_t lentRoom = 0;
-    std::atomic<int> soundingNote { -1 };
-    std::atomic<int> soundingChannel { 1 };
-    std::atomic<int> pendingOffNote { -1 };
-    std::atomic<int> pendingOffChannel { 1 };
-
 public:
     std::atomic<bool> panicRequest { false };
     std::atomic<bool> clearTakeRequest { false };
@@ -222,7 +203,6 @@ public:
 private:
     bool holdLatch = false;
     bool panicLatch = false;
-    double sampleRate = 48000.0;
 
 public:
     // The guitar recorded with the take, for the transcribed export. The
@@ -234,9 +214,6 @@ private:
     // Refills the spare reserves from the message thread while a host plays;
     // made last, so that it stops before what it refills goes.
     std::unique_ptr<juce::TimedCallback> reserveRefill;
-
-    // Lets the tests look at the audio thread's bookkeeping.
-    friend struct QuillonProcessorInspector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonProcessor)
 };

@@ -76,7 +76,8 @@ TEST_F (TakeRecording, AFullTakeDropsFurtherEventsAndSaysSoUntilCleared)
     take.add (noteOff (60), 0);
     EXPECT_TRUE (take.isFull());
     EXPECT_EQ (take.count(), Take::maxEvents);
-    EXPECT_EQ (take.entry (Take::maxEvents - 1).event.type, quillon::Engine::Event::noteOn) << "the dropped event was kept";
+    EXPECT_EQ (take.entry (Take::maxEvents - 1).event.type, quillon::Engine::Event::noteOn)
+        << "the dropped event was kept";
 
     take.clear();
     EXPECT_FALSE (take.isFull());

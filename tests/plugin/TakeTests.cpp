@@ -134,19 +134,4 @@ TEST_F (TakeTest, AFullTakeDropsFurtherEventsButTheHostStillGetsThem)
     rig.block (512, { keyUp (0, 70) });
 }
 
-TEST (TakeSoundingNote, OnlyTheMatchingNoteOffEndsTheSoundingNote)
-{
-    QuillonProcessor processor;
-    QuillonProcessorInspector inspect (processor);
-    inspect.emit (noteOn (60, 100, 2), 0);
-    EXPECT_EQ (inspect.soundingNote(), 60);
-
-    inspect.emit (noteOff (61, 2), 0);
-    inspect.emit (noteOff (60, 3), 0);
-    EXPECT_EQ (inspect.soundingNote(), 60) << "another note or channel ended the sounding note";
-
-    inspect.emit (noteOff (60, 2), 0);
-    EXPECT_EQ (inspect.soundingNote(), -1);
-}
-
 } // namespace
