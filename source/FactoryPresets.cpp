@@ -84,8 +84,8 @@ int QuillonProcessor::soundInForce() const
 {
     const auto isInForce = [this] (const std::pair<Parameter, float>& entry)
     {
-        const auto* parameter = rangedParameters[(size_t) entry.first];
-        return std::abs (parameter->getValue() - parameter->convertTo0to1 (entry.second)) <= soundTolerance;
+        const auto& parameter = parameterTable.parameter (entry.first);
+        return std::abs (parameter.getValue() - parameter.convertTo0to1 (entry.second)) <= soundTolerance;
     };
 
     for (size_t index = 0; index < std::size (presets); ++index)

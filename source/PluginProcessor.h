@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "MidiOutput.h"
+#include "ParameterTable.h"
 #include "Take.h"
 #include "TakeCapture.h"
 #include "TrackedInput.h"
@@ -15,55 +16,10 @@
 // Fretlark's audio processor: owns the parameters, the engine, the MIDI output
 // bookkeeping, the take and the requests and status values the editor uses.
 class QuillonProcessor : public juce::AudioProcessor,
-                         private juce::AudioProcessorListener
+                         public ParameterList
 {
 public:
-    // The parameters in the order the processor adds them. The LV2 bundle's
-    // control ports follow that order too: each parameter's port index is the
-    // wrapper's fixed ports plus its place here. Moving one renumbers the
-    // ports that hosts hold, so a new parameter goes at the end.
-    enum Parameter
-    {
-        inputGain,
-        threshold,
-        confidence,
-        sensitivity,
-        lowest,
-        highest,
-        inputChannel,
-        source,
-        midiOut,
-        channel,
-        transpose,
-        bends,
-        bendRange,
-        shape,
-        blend,
-        detune,
-        interval,
-        cutoff,
-        resonance,
-        filterEnv,
-        attack,
-        release,
-        drive,
-        glide,
-        mix,
-        output,
-        arp,
-        rate,
-        tempo,
-        hold,
-        record,
-        ccX,
-        ccY,
-        ccHold,
-        ccPanic,
-        parameterCount
-    };
-
     QuillonProcessor();
-    ~QuillonProcessor() override;
 
     const juce::String getName() const override;
 
@@ -121,17 +77,14 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-    static const char* id (Parameter parameter);
-
-    // Plain value in the parameter's own units; out-of-range values land on the ends.
-    void set (Parameter parameter, float plainValue);
-    // Normalised value, limited to 0..1.
-    void setNormalized (Parameter parameter, float normalisedValue);
-    float normalized (Parameter parameter) const;
-
+    // The parameters, as the editor, the tools and the tests reach them; see
+    // ParameterTable.
+    static const char* id (Parameter parameter) { return ParameterTable::id (parameter); }
+    void set (Parameter parameter, float plainValue) { parameterTable.set (parameter, plainValue); }
+    void setNormalized (Parameter parameter, float normalisedValue) { parameterTable.setNormalized (parameter, normalisedValue); }
+    float normalized (Parameter parameter) const { return parameterTable.normalized (parameter); }
     // The per-block snapshot of the parameters in engine units.
-    quillon::Engine::Controls controls() const;
+    quillon::Engine::Controls controls() const { return parameterTable.controls(); }
 
     // What the tracker hears of the input under these controls, by the
     // inputChannel choice.
@@ -142,6 +95,7 @@ public:
 
     quillon::Engine engine;
     juce::AudioProcessorValueTreeState parameters;
+    ParameterTable parameterTable { parameters };
 
     static constexpr int maxTakeEvents = Take::maxEvents;
 
@@ -158,16 +112,7 @@ public:
     std::atomic<float> otherInputLevel { 0.0f };
 
 private:
-    float rawValue (Parameter parameter) const;
-
-    // The plain values the audio thread reads are our own copy of the
-    // parameters': a change made off the message thread reaches the
-    // framework's copy only later, on the message thread. Ours follows every
-    // change at once, on whatever thread makes it: the processor's listeners
-    // hear of it there, without a lock.
-    void keepPlainValue (Parameter parameter);
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    float rawValue (Parameter parameter) const { return parameterTable.plain (parameter); }
 
     // Sends one generated event at its sample of the block and records it.
     void emit (quillon::Engine::Event event, int offset);
@@ -191,9 +136,6 @@ private:
     int assignedController (int target) const;
 
     float blockTempo (float tempoParameter) const;
-
-    std::array<std::atomic<float>, parameterCount> plainValues {};
-    std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
 
 public:
     std::atomic<bool> panicRequest { false };
