@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FactorySoundBank.h"
 #include "PluginEditor.h"
 
 namespace
@@ -24,6 +25,20 @@ QuillonProcessor::QuillonProcessor()
         reserveRefill = std::make_unique<juce::TimedCallback> ([this] { midiOutput.refill(); });
         reserveRefill->startTimer (20);
     }
+}
+
+void QuillonProcessor::preset (int index)
+{
+    FactorySoundBank::apply (index, parameterTable);
+
+    // A held note belongs to the old sound; the next block releases it cleanly.
+    set (hold, 0.0f);
+    resetRequest.store (true, std::memory_order_release);
+}
+
+int QuillonProcessor::soundInForce() const
+{
+    return FactorySoundBank::inForce (parameterTable);
 }
 
 const juce::String QuillonProcessor::getName() const
