@@ -9,12 +9,12 @@
 #include "TakeCapture.h"
 #include "TrackedInput.h"
 
-#include <array>
 #include <atomic>
-#include <cstdint>
 
-// Fretlark's audio processor: owns the parameters, the engine, the MIDI output
-// bookkeeping, the take and the requests and status values the editor uses.
+// Fretlark's audio processor: what hosts and the editor talk to. It runs each
+// block through the engine and hands the rest to its parts: the parameter
+// table, the MIDI output, the take and its capture, the factory sounds. It
+// keeps the requests and status values the editor uses.
 class QuillonProcessor : public juce::AudioProcessor,
                          public ParameterList
 {
@@ -81,7 +81,10 @@ public:
     // ParameterTable.
     static const char* id (Parameter parameter) { return ParameterTable::id (parameter); }
     void set (Parameter parameter, float plainValue) { parameterTable.set (parameter, plainValue); }
-    void setNormalized (Parameter parameter, float normalisedValue) { parameterTable.setNormalized (parameter, normalisedValue); }
+    void setNormalized (Parameter parameter, float normalisedValue)
+    {
+        parameterTable.setNormalized (parameter, normalisedValue);
+    }
     float normalized (Parameter parameter) const { return parameterTable.normalized (parameter); }
     // The per-block snapshot of the parameters in engine units.
     quillon::Engine::Controls controls() const { return parameterTable.controls(); }
@@ -111,6 +114,14 @@ public:
     // when the guitar is on that one.
     std::atomic<float> otherInputLevel { 0.0f };
 
+    std::atomic<bool> panicRequest { false };
+    std::atomic<bool> clearTakeRequest { false };
+    std::atomic<bool> resetRequest { false };
+
+    // The guitar recorded with the take, for the transcribed export. The
+    // renderer switches it off before preparing.
+    TakeCapture takeCapture;
+
 private:
     float rawValue (Parameter parameter) const { return parameterTable.plain (parameter); }
 
@@ -137,21 +148,8 @@ private:
 
     float blockTempo (float tempoParameter) const;
 
-public:
-    std::atomic<bool> panicRequest { false };
-    std::atomic<bool> clearTakeRequest { false };
-    std::atomic<bool> resetRequest { false };
-
-private:
     bool holdLatch = false;
     bool panicLatch = false;
-
-public:
-    // The guitar recorded with the take, for the transcribed export. The
-    // renderer switches it off before preparing.
-    TakeCapture takeCapture;
-
-private:
 
     // Refills the spare reserves from the message thread while a host plays;
     // made last, so that it stops before what it refills goes.
