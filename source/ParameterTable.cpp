@@ -9,6 +9,15 @@ ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& state)
         auto* found = state.getParameter (id (static_cast<Parameter> (index)));
         jassert (found != nullptr && found->getParameterIndex() == index);
         ranged[(size_t) index] = found;
+
+        if (dynamic_cast<juce::AudioParameterInt*> (found) != nullptr)
+            kinds[(size_t) index] = Kind::whole;
+        else if (dynamic_cast<juce::AudioParameterChoice*> (found) != nullptr)
+            kinds[(size_t) index] = Kind::choice;
+        else if (dynamic_cast<juce::AudioParameterBool*> (found) != nullptr)
+            kinds[(size_t) index] = Kind::toggle;
+        else
+            jassert (dynamic_cast<juce::AudioParameterFloat*> (found) != nullptr);
     }
 }
 
@@ -37,7 +46,13 @@ float ParameterTable::normalized (Parameter parameter) const
 
 float ParameterTable::plain (Parameter parameter) const
 {
-    // The framework's value tree state converts the same way, so both read alike.
-    const auto* from = ranged[(size_t) parameter];
-    return from->convertFrom0to1 (from->getValue());
+    auto* from = ranged[(size_t) parameter];
+    switch (kinds[(size_t) parameter])
+    {
+        case Kind::whole: return (float) static_cast<juce::AudioParameterInt*> (from)->get();
+        case Kind::choice: return (float) static_cast<juce::AudioParameterChoice*> (from)->getIndex();
+        case Kind::toggle: return static_cast<juce::AudioParameterBool*> (from)->get() ? 1.0f : 0.0f;
+        case Kind::number: break;
+    }
+    return static_cast<juce::AudioParameterFloat*> (from)->get();
 }

@@ -71,7 +71,8 @@ public:
     // Normalised value, limited to 0..1.
     void setNormalized (Parameter parameter, float normalisedValue);
     float normalized (Parameter parameter) const;
-    // The value in the parameter's own units, as the framework converts it.
+    // The parameter's own value in its units: no conversion, so the audio
+    // thread reads a block's snapshot at the cost of a few loads.
     float plain (Parameter parameter) const;
 
     const juce::RangedAudioParameter& parameter (Parameter parameter) const { return *ranged[(size_t) parameter]; }
@@ -80,5 +81,14 @@ public:
     quillon::Engine::Controls controls() const;
 
 private:
+    enum class Kind
+    {
+        number,
+        whole,
+        choice,
+        toggle
+    };
+
     std::array<juce::RangedAudioParameter*, parameterCount> ranged {};
+    std::array<Kind, parameterCount> kinds {};
 };

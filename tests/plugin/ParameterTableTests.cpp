@@ -83,7 +83,7 @@ TEST (ParameterTable, ReadsEveryChangeAtOnceOnAnyThread)
     }
 }
 
-TEST (ParameterTable, PlainValuesAreThoseOfTheParametersOwnConversion)
+TEST (ParameterTable, PlainValuesAreTheParametersOwnInTheirUnits)
 {
     ParameterHolder holder;
     const struct
@@ -99,13 +99,19 @@ TEST (ParameterTable, PlainValuesAreThoseOfTheParametersOwnConversion)
     for (const auto& c : cases)
     {
         holder.table.set (c.parameter, c.set);
-        const auto& parameter = holder.table.parameter (c.parameter);
         EXPECT_FLOAT_EQ (holder.table.plain (c.parameter), c.read) << P::id (c.parameter) << " set to " << c.set;
-        EXPECT_EQ (holder.table.plain (c.parameter), parameter.convertFrom0to1 (parameter.getValue()))
-            << P::id (c.parameter);
     }
 
+    // A skewed range's own value, not one taken there and back through 0..1.
+    auto& cutoff = dynamic_cast<juce::AudioParameterFloat&> (*holder.getParameters()[P::cutoff]);
+    for (const auto hertz : { 71.3f, 440.0f, 1234.5f, 9999.9f })
+    {
+        holder.table.set (P::cutoff, hertz);
+        EXPECT_EQ (holder.table.plain (P::cutoff), cutoff.get()) << hertz << " Hz";
+    }
+
+    const auto before = holder.table.plain (P::cutoff);
     holder.table.set (P::cutoff, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FLOAT_EQ (holder.table.plain (P::cutoff), 70.0f) << "a value that is no number changed the parameter";
+    EXPECT_EQ (holder.table.plain (P::cutoff), before) << "a value that is no number changed the parameter";
 }
 } // namespace
