@@ -163,21 +163,21 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
     }
 
-    endTakeBlock (recording, numSamples);
+    take.endBlock (recording, numSamples);
 
     inputLevel.store (juce::jmax (inputPeak, inputLevel.load (std::memory_order_acquire) * 0.85f),
                       std::memory_order_release);
     otherInputLevel.store (juce::jmax (otherPeak, otherInputLevel.load (std::memory_order_acquire) * 0.85f),
                            std::memory_order_release);
 
-    endMidiBlock (midi);
+    midiOutput.handTo (midi);
 }
 
 void QuillonProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     beginMidiBlock();
     engine.reset (sinkAt (0), false);
-    endMidiBlock (midi);
+    midiOutput.handTo (midi);
     takeCapture.interrupt();
 
     // A mono guitar is heard on both sides.

@@ -61,7 +61,7 @@ void QuillonEditor::finishExport (const juce::File& chosen)
 
     if (chosen != juce::File())
     {
-        const auto events = processor.takeCount.load (std::memory_order_acquire);
+        const auto events = processor.takeCount();
         const auto file = midiFileFor (chosen);
         juce::String error;
         written = processor.exportMidi (file, error);
@@ -86,7 +86,7 @@ void QuillonEditor::confirmExport (const juce::File& written, int events)
 
 juce::String QuillonEditor::exportConfirmation() const
 {
-    return exportedEvents == processor.takeCount.load (std::memory_order_acquire) ? exportedTo : juce::String();
+    return exportedEvents == processor.takeCount() ? exportedTo : juce::String();
 }
 
 void QuillonEditor::finishTranscribedExport (const juce::File& chosen)
@@ -103,7 +103,7 @@ void QuillonEditor::finishTranscribedExport (const juce::File& chosen)
         },
         [editor = juce::Component::SafePointer<QuillonEditor> (this),
          file = midiFileFor (chosen),
-         events = processor.takeCount.load (std::memory_order_acquire)] (const BackgroundExport::Outcome& outcome)
+         events = processor.takeCount()] (const BackgroundExport::Outcome& outcome)
         {
             if (editor == nullptr)
                 return;

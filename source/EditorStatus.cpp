@@ -71,8 +71,8 @@ EditorStatus EditorStatus::read (const QuillonProcessor& processor, const juce::
     status.noteLine = describeNote (note, velocity);
     status.confidenceLine = describeConfidence (confidence, outputNote);
     status.meterWidth = meterFill (processor.inputLevel.load (acquire));
-    const auto takeFull = processor.takeFull.load (acquire);
-    status.takeLine = describeTake (processor.takeCount.load (acquire), takeFull);
+    const auto takeFull = processor.takeFull();
+    status.takeLine = describeTake (processor.takeCount(), takeFull);
     if (takeFull)
         status.takeNotice = "TAKE FULL: NOTHING MORE IS BEING RECORDED\nEXPORT .MID HOLDS EVERYTHING UP TO HERE";
 

@@ -1,24 +1,47 @@
-#include "PluginProcessor.h"
+#include "MidiOutput.h"
 
 using Event = quillon::Engine::Event;
 
-void QuillonProcessor::TakeEntry::AtomicEvent::store (const Event& e)
+MidiOutput::MidiOutput()
 {
-    type.store (e.type, std::memory_order_release);
-    channel.store (e.channel, std::memory_order_release);
-    number.store (e.number, std::memory_order_release);
-    value.store (e.value, std::memory_order_release);
+    outgoing.ensureSize (reserveBytes);
 }
 
-Event QuillonProcessor::TakeEntry::AtomicEvent::load() const
+void MidiOutput::prepare()
 {
-    return { type.load (std::memory_order_acquire),
-             channel.load (std::memory_order_acquire),
-             number.load (std::memory_order_acquire),
-             value.load (std::memory_order_acquire) };
+    const auto oldNote = soundingNumber.exchange (-1);
+    if (oldNote >= 0)
+    {
+        owedChannel.store (soundingChannel.load (std::memory_order_acquire), std::memory_order_release);
+        owedNumber.store (oldNote, std::memory_order_release);
+    }
+
+    outgoing.ensureSize (reserveBytes);
+    outgoingRoom = reserveBytes;
+    spares.refill();
 }
 
-void QuillonProcessor::emit (Event event, int offset)
+void MidiOutput::beginBlock() noexcept
+{
+    // Storage with less room than a reserve is traded for a whole spare one
+    // before anything is written into it.
+    if (outgoingRoom < reserveBytes && spares.exchange (outgoing))
+        outgoingRoom = reserveBytes;
+    outgoing.clear();
+}
+
+MidiOutput::Note MidiOutput::takeOwedNote() noexcept
+{
+    const auto number = owedNumber.exchange (-1, std::memory_order_acq_rel);
+    return { number, owedChannel.load (std::memory_order_acquire) };
+}
+
+MidiOutput::Note MidiOutput::owedNote() const noexcept
+{
+    return { owedNumber.load (std::memory_order_acquire), owedChannel.load (std::memory_order_acquire) };
+}
+
+void MidiOutput::add (const Event& event, int offset)
 {
     const auto status = [&event] (int kind) { return (juce::uint8) (kind + ((event.channel - 1) & 0x0f)); };
     const auto data = [] (int value) { return (juce::uint8) value; };
@@ -28,16 +51,16 @@ void QuillonProcessor::emit (Event event, int offset)
         case Event::noteOn:
         {
             soundingChannel.store (event.channel, std::memory_order_release);
-            soundingNote.store (event.number, std::memory_order_release);
+            soundingNumber.store (event.number, std::memory_order_release);
             const juce::uint8 bytes[] { status (0x90), data (event.number), (juce::uint8) (event.value & 0xff) };
             outgoing.addEvent (bytes, 3, offset);
             break;
         }
         case Event::noteOff:
         {
-            if (soundingNote.load (std::memory_order_acquire) == event.number
+            if (soundingNumber.load (std::memory_order_acquire) == event.number
                 && soundingChannel.load (std::memory_order_acquire) == event.channel)
-                soundingNote.store (-1, std::memory_order_release);
+                soundingNumber.store (-1, std::memory_order_release);
             const juce::uint8 bytes[] { status (0x80), data (event.number), 0 };
             outgoing.addEvent (bytes, 3, offset);
             break;
@@ -56,50 +79,11 @@ void QuillonProcessor::emit (Event event, int offset)
         }
         default: break;
     }
-
-    capture (event, offset);
 }
 
-void QuillonProcessor::capture (Event event, int offset)
+void MidiOutput::handTo (juce::MidiBuffer& hostMidi)
 {
-    if (rawValue (record) < 0.5f)
-        return;
-
-    const auto count = takeCount.load (std::memory_order_relaxed);
-    if (count >= maxTakeEvents)
-    {
-        takeFull.store (true, std::memory_order_release);
-        return;
-    }
-
-    auto& entry = take[(size_t) count];
-    entry.seconds.store (takeClock + offset / sampleRate, std::memory_order_release);
-    entry.event.store (event);
-    takeCount.store (count + 1, std::memory_order_release);
-}
-
-void QuillonProcessor::beginMidiBlock()
-{
-    // Storage with less room than a reserve is traded for a whole spare one
-    // before anything is written into it.
-    if (outgoingRoom < outgoingReserve && spareReserves.exchange (outgoing))
-        outgoingRoom = outgoingReserve;
-    outgoing.clear();
-
-    // A note that was sounding when the audio was prepared again.
-    const auto owedNote = pendingOffNote.exchange (-1, std::memory_order_acq_rel);
-    if (owedNote >= 0)
-    {
-        const auto owedChannel = pendingOffChannel.load (std::memory_order_acquire);
-        emit ({ Event::noteOff, owedChannel, owedNote, 0 }, 0);
-        emit ({ Event::pitchBend, owedChannel, 0, quillon::Engine::centreBend }, 0);
-    }
-}
-
-void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
-{
-    // The host's buffer leaves holding exactly this block's events, and
-    // nothing grows or is freed on the audio thread. A host keeps its buffer
+    // Nothing grows or is freed on the audio thread. A host keeps its buffer
     // from block to block, so from the second block on it hands back the
     // storage it was lent and the two take turns, by a trade of storage:
     // nothing is copied. Storage of the host's own (at the first block, or
@@ -107,7 +91,7 @@ void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
     // events, so events that take no more room than those are copied into it.
     // Only more events than that are traded for it: the host keeps our
     // reserve, and its storage, of no known room beyond those events, is
-    // traded for a whole spare reserve at the next block; the message thread
+    // traded for a whole spare reserve at the next block; another thread
     // frees it and makes the spare whole again.
     //
     // Only a host that walks off with more reserves than there are spares
@@ -128,47 +112,4 @@ void QuillonProcessor::endMidiBlock (juce::MidiBuffer& hostMidi)
     lentRoom = outgoingRoom;
     hostMidi.swapWith (outgoing);
     outgoingRoom = hostRoom;
-}
-
-bool QuillonProcessor::beginTakeBlock (const quillon::Engine::Controls& blockControls, const juce::AudioBuffer<float>& buffer)
-{
-    if (clearTakeRequest.exchange (false, std::memory_order_acq_rel))
-    {
-        takeCount.store (0, std::memory_order_release);
-        takeFull.store (false, std::memory_order_release);
-        takeClock = 0.0;
-        takeEnd.store (0.0, std::memory_order_release);
-        takeCapture.clear();
-    }
-
-    const bool recording = rawValue (record) > 0.5f;
-
-    // A fresh take keeps the tempo it was begun at.
-    if (recording && ! wasRecording && takeCount.load (std::memory_order_relaxed) == 0 && takeClock <= 0.0)
-        takeTempo.store (blockControls.tempoBpm, std::memory_order_release);
-
-    wasRecording = recording;
-
-    const auto numSamples = buffer.getNumSamples();
-    if (takeCapture.beginBlock (recording, takeClock, numSamples, blockControls.lowestNote, blockControls.highestNote))
-    {
-        // The tracker's input, as the sample loop makes it from the block's
-        // controls.
-        const auto numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
-        const auto* const* channels = buffer.getArrayOfReadPointers();
-        const auto tracked = trackedInput (blockControls);
-        for (int n = 0; n < numSamples; ++n)
-            takeCapture.write (tracked.at (channels, numInputs, n).heard);
-        takeCapture.endBlock();
-    }
-    return recording;
-}
-
-void QuillonProcessor::endTakeBlock (bool recording, int numSamples)
-{
-    if (recording)
-    {
-        takeClock += numSamples / sampleRate;
-        takeEnd.store (takeClock, std::memory_order_release);
-    }
 }

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorPalette.h"
+#include "FactorySoundBank.h"
 #include "TakePrompt.h"
 
 namespace
@@ -71,16 +72,6 @@ void recolour (juce::LookAndFeel_V4& look)
 }
 } // namespace
 
-const juce::StringArray& QuillonEditor::soundNames()
-{
-    static const juce::StringArray names { "Bass Beneath the Riff",
-                                           "Sawblade Lead",
-                                           "Midnight Arpeggio",
-                                           "Synth Brass Picking",
-                                           "Guitar + Sub Unison" };
-    return names;
-}
-
 QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       processor (owner),
@@ -115,7 +106,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     for (size_t k = 0; k < steppers.size(); ++k)
         addSlider (steppers[k], SliderKind::stepper, stepperParameters[k]);
 
-    presetBox.addItemList (soundNames(), 1);
+    presetBox.addItemList (FactorySoundBank::names(), 1);
     presetBox.setTextWhenNothingSelected ("CHOOSE A SYNTH SOUND");
     presetBox.onChange = [this]
     {
@@ -379,7 +370,7 @@ void QuillonEditor::timerCallback()
                      processor.otherInputLevel.load (std::memory_order_acquire),
                      processor.controls().gateLevel);
 
-    const bool takeRecorded = processor.takeCount.load (std::memory_order_acquire) > 0;
+    const bool takeRecorded = processor.takeCount() > 0;
     exportButton.setEnabled (takeRecorded);
     transcribedExportButton.setEnabled (takeRecorded || processor.hasCapturedTake() || transcription != nullptr);
     showTranscriptionProgress();

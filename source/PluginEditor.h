@@ -55,9 +55,6 @@ public:
     static juce::File proposedExportFile();
     static juce::File proposedTranscribedExportFile();
 
-    // The factory sounds' names, in the order of the processor's preset table.
-    static const juce::StringArray& soundNames();
-
     static constexpr int designWidth = 1100;
     static constexpr int designHeight = 760;
 

@@ -3,66 +3,23 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Engine.h"
-#include "MidiReservePool.h"
+#include "MidiOutput.h"
+#include "ParameterTable.h"
+#include "Take.h"
 #include "TakeCapture.h"
 #include "TrackedInput.h"
 
-#include <array>
 #include <atomic>
-#include <cstdint>
 
-// Fretlark's audio processor: owns the parameters, the engine, the MIDI output
-// bookkeeping, the take and the requests and status values the editor uses.
+// Fretlark's audio processor: what hosts and the editor talk to. It runs each
+// block through the engine and hands the rest to its parts: the parameter
+// table, the MIDI output, the take and its capture, the factory sounds. It
+// keeps the requests and status values the editor uses.
 class QuillonProcessor : public juce::AudioProcessor,
-                         private juce::AudioProcessorListener
+                         public ParameterList
 {
 public:
-    // The parameters in the order the processor adds them. The LV2 bundle's
-    // control ports follow that order too: each parameter's port index is the
-    // wrapper's fixed ports plus its place here. Moving one renumbers the
-    // ports that hosts hold, so a new parameter goes at the end.
-    enum Parameter
-    {
-        inputGain,
-        threshold,
-        confidence,
-        sensitivity,
-        lowest,
-        highest,
-        inputChannel,
-        source,
-        midiOut,
-        channel,
-        transpose,
-        bends,
-        bendRange,
-        shape,
-        blend,
-        detune,
-        interval,
-        cutoff,
-        resonance,
-        filterEnv,
-        attack,
-        release,
-        drive,
-        glide,
-        mix,
-        output,
-        arp,
-        rate,
-        tempo,
-        hold,
-        record,
-        ccX,
-        ccY,
-        ccHold,
-        ccPanic,
-        parameterCount
-    };
-
     QuillonProcessor();
-    ~QuillonProcessor() override;
 
     const juce::String getName() const override;
 
@@ -96,10 +53,14 @@ public:
     // The factory sound whose values are all in force, or -1 for none.
     int soundInForce() const;
 
-    // Writes the take as a Standard MIDI File; false with a reason on failure.
-    bool exportMidi (const juce::File& file, juce::String& error) const;
-    // The tempo the take's file is written at: the one in force as it began.
-    double takeBpm() const { return takeTempo.load (std::memory_order_acquire); }
+    // The take, as the editor and the renderer see it; see Take.
+    bool exportMidi (const juce::File& file, juce::String& error) const { return take.writeMidi (file, error); }
+    double takeBpm() const { return take.tempo(); }
+    int takeCount() const { return take.count(); }
+    bool takeFull() const { return take.isFull(); }
+    bool takeNeedsExport() const { return take.needsExport(); }
+    void takeWasExported (int eventsWritten) { take.wasExported (eventsWritten); }
+    void takeWasCleared() { take.wasCleared(); }
 
     // Writes the notes the offline transcription finds in the guitar recorded
     // with the take, on the take's clock, tempo and resolution; false with a
@@ -114,26 +75,19 @@ public:
     // Whether any guitar has been captured for a transcribed export.
     bool hasCapturedTake() const;
 
-    // Whether the take holds events that no export has written since the take
-    // last changed, so clearing it or quitting would lose them; the editor
-    // tells it of each export written and each clear. Message thread.
-    bool takeNeedsExport() const;
-    void takeWasExported (int eventsWritten) { exportedTakeCount = eventsWritten; }
-    void takeWasCleared() { exportedTakeCount = 0; }
-
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-    static const char* id (Parameter parameter);
-
-    // Plain value in the parameter's own units; out-of-range values land on the ends.
-    void set (Parameter parameter, float plainValue);
-    // Normalised value, limited to 0..1.
-    void setNormalized (Parameter parameter, float normalisedValue);
-    float normalized (Parameter parameter) const;
-
+    // The parameters, as the editor, the tools and the tests reach them; see
+    // ParameterTable.
+    static const char* id (Parameter parameter) { return ParameterTable::id (parameter); }
+    void set (Parameter parameter, float plainValue) { parameterTable.set (parameter, plainValue); }
+    void setNormalized (Parameter parameter, float normalisedValue)
+    {
+        parameterTable.setNormalized (parameter, normalisedValue);
+    }
+    float normalized (Parameter parameter) const { return parameterTable.normalized (parameter); }
     // The per-block snapshot of the parameters in engine units.
-    quillon::Engine::Controls controls() const;
+    quillon::Engine::Controls controls() const { return parameterTable.controls(); }
 
     // What the tracker hears of the input under these controls, by the
     // inputChannel choice.
@@ -144,52 +98,32 @@ public:
 
     quillon::Engine engine;
     juce::AudioProcessorValueTreeState parameters;
+    ParameterTable parameterTable { parameters };
 
-    static constexpr int maxTakeEvents = 16384;
+    static constexpr int maxTakeEvents = Take::maxEvents;
 
-    // One recorded event. Every field is atomic, so the editor and the export
-    // can read entries below takeCount while the audio thread appends.
-    struct TakeEntry
-    {
-        struct AtomicEvent
-        {
-            std::atomic<int32_t> type { quillon::Engine::Event::noteOn };
-            std::atomic<int32_t> channel { 1 };
-            std::atomic<int32_t> number { 0 };
-            std::atomic<int32_t> value { 0 };
-
-            void store (const quillon::Engine::Event& e);
-            quillon::Engine::Event load() const;
-        };
-
-        std::atomic<double> seconds { 0.0 };
-        AtomicEvent event;
-    };
+    // The generated events recorded while record is on.
+    Take take;
+    // Where the generated events go to the host, and the note sounding there.
+    MidiOutput midiOutput;
 
     std::atomic<int> learnTarget { -1 };
-    std::atomic<int> takeCount { 0 };
-    std::atomic<bool> takeFull { false };
     std::atomic<float> inputLevel { 0.0f };
     // The same for the channel of a stereo input that the tracking leaves
     // out (0 for a mono input or the stereo sum), so that the editor can tell
     // when the guitar is on that one.
     std::atomic<float> otherInputLevel { 0.0f };
 
+    std::atomic<bool> panicRequest { false };
+    std::atomic<bool> clearTakeRequest { false };
+    std::atomic<bool> resetRequest { false };
+
+    // The guitar recorded with the take, for the transcribed export. The
+    // renderer switches it off before preparing.
+    TakeCapture takeCapture;
+
 private:
-    // The take's event count when an export last wrote it; the take only
-    // grows between clears, so another count means it changed since.
-    int exportedTakeCount = 0;
-
-    float rawValue (Parameter parameter) const;
-
-    // The plain values the audio thread reads are our own copy of the
-    // parameters': a change made off the message thread reaches the
-    // framework's copy only later, on the message thread. Ours follows every
-    // change at once, on whatever thread makes it: the processor's listeners
-    // hear of it there, without a lock.
-    void keepPlainValue (Parameter parameter);
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    float rawValue (Parameter parameter) const { return parameterTable.plain (parameter); }
 
     // Sends one generated event at its sample of the block and records it.
     void emit (quillon::Engine::Event event, int offset);
@@ -199,13 +133,11 @@ private:
         return [this, offset] (const quillon::Engine::Event& event) { emit (event, offset); };
     }
 
-    // Block boundaries of the MIDI output and the take.
+    // Block starts of the MIDI output and the take.
     void beginMidiBlock();
-    void endMidiBlock (juce::MidiBuffer& hostMidi);
     // Also hands the block's guitar, as the tracker will hear it, to the
     // take's capture while recording.
     bool beginTakeBlock (const quillon::Engine::Controls& blockControls, const juce::AudioBuffer<float>& buffer);
-    void endTakeBlock (bool recording, int numSamples);
 
     // Incoming MIDI at its sample of the block.
     void incoming (const juce::MidiMessage& message, const quillon::Engine::Controls& controls, int offset);
@@ -216,59 +148,12 @@ private:
 
     float blockTempo (float tempoParameter) const;
 
-    std::array<std::atomic<float>, parameterCount> plainValues {};
-    std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
-
-    // Frees the storage the audio thread set aside and makes its reserves
-    // whole again; never on the audio thread.
-    void refillMidiReserves();
-
-    // Room for about 7,000 generated events per block without allocating, in
-    // reserves that take turns with the host (see endMidiBlock). The bytes
-    // that `outgoing` takes without growing, and those of the storage lent to
-    // the host, are kept alongside: a host's own storage has room for at least
-    // the events it held.
-    static constexpr size_t outgoingReserve = 65536;
-    juce::MidiBuffer outgoing;
-    size_t outgoingRoom = outgoingReserve;
-    MidiReservePool spareReserves { outgoingReserve };
-    const juce::uint8* lentStorage = nullptr;
-    size_t lentRoom = 0;
-    std::atomic<int> soundingNote { -1 };
-    std::atomic<int> soundingChannel { 1 };
-    std::atomic<int> pendingOffNote { -1 };
-    std::atomic<int> pendingOffChannel { 1 };
-
-public:
-    std::atomic<bool> panicRequest { false };
-    std::atomic<bool> clearTakeRequest { false };
-    std::atomic<bool> resetRequest { false };
-
-private:
-    bool wasRecording = false;
     bool holdLatch = false;
     bool panicLatch = false;
-    double sampleRate = 48000.0;
-    double takeClock = 0.0;
-    // Where the take ends: the recorded time when recording last stopped (or
-    // now, while it runs). Notes still sounding there are ended there.
-    std::atomic<double> takeEnd { 0.0 };
-    std::atomic<double> takeTempo { 120.0 };
-    std::array<TakeEntry, maxTakeEvents> take;
-
-public:
-    // The guitar recorded with the take, for the transcribed export. The
-    // renderer switches it off before preparing.
-    TakeCapture takeCapture;
-
-private:
 
     // Refills the spare reserves from the message thread while a host plays;
     // made last, so that it stops before what it refills goes.
     std::unique_ptr<juce::TimedCallback> reserveRefill;
-
-    // Lets the tests look at the audio thread's bookkeeping.
-    friend struct QuillonProcessorInspector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonProcessor)
 };

@@ -37,7 +37,7 @@ bool QuillonProcessor::exportTranscribedMidi (const juce::File& file,
     }
 
     const auto midiChannel = juce::jlimit (1, 16, settings.channel);
-    fretlark::TakeTrack track (takeTempo.load (std::memory_order_acquire));
+    fretlark::TakeTrack track (take.tempo());
 
     // A receiver reads the wheel in the range the live notes would announce.
     if (settings.bends)
@@ -59,7 +59,7 @@ bool QuillonProcessor::exportTranscribedMidi (const juce::File& file,
             track.add (event->message, stretch.takeSeconds + event->message.getTimeStamp());
     }
 
-    const auto takeSeconds = takeEnd.load (std::memory_order_acquire);
+    const auto takeSeconds = take.end();
     if (! track.write (takeSeconds, file, error))
         return false;
 

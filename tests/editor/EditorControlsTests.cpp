@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "FactorySoundBank.h"
 
 #include <functional>
 #include <vector>
@@ -243,12 +244,12 @@ TEST_F (EditorControls, TheChooserShowsTheFactorySoundInForceHoweverItCameAndIts
 
     for (const auto& loading : soundLoadings)
     {
-        for (int sound = 0; sound < QuillonEditor::soundNames().size(); ++sound)
+        for (int sound = 0; sound < FactorySoundBank::names().size(); ++sound)
         {
             loading.load (*processor, inspect, sound);
             pumpMessages();
             editor->timerCallback();
-            EXPECT_EQ (shownText (box), QuillonEditor::soundNames()[sound]) << "sound " << sound << " " << loading.way;
+            EXPECT_EQ (shownText (box), FactorySoundBank::names()[sound]) << "sound " << sound << " " << loading.way;
 
             // No sound has the filter this far open.
             setPlain (P::cutoff, 5000.0f);

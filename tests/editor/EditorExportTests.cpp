@@ -41,7 +41,7 @@ protected:
 TEST_F (EditorExport, AChosenFileReceivesTheTakeUnderItsMidName)
 {
     setPlain (P::record, 1.0f);
-    processorInspector.emit (quillon::test::noteOn (60, 100), 0);
+    processor->take.add (quillon::test::noteOn (60, 100), 0);
 
     editor->finishExport (folder.getFile().getChildFile ("riff.txt"));
 
@@ -57,7 +57,7 @@ TEST_F (EditorExport, AChosenFileReceivesTheTakeUnderItsMidName)
 TEST_F (EditorExport, ACancelledDialogEndsTheExportSilently)
 {
     setPlain (P::record, 1.0f);
-    processorInspector.emit (quillon::test::noteOn (60, 100), 0);
+    processor->take.add (quillon::test::noteOn (60, 100), 0);
 
     editor->finishExport (juce::File());
     pumpMessages (100);
@@ -138,7 +138,7 @@ TEST_F (ProposedExport, LiesInAFolderThatExistsSoSavingThereWritesTheTake)
         EXPECT_EQ (proposed.getFileName(), "Fretlark-guitar.mid");
 
         setPlain (P::record, 1.0f);
-        processorInspector.emit (quillon::test::noteOn (60, 100), 0);
+        processor->take.add (quillon::test::noteOn (60, 100), 0);
         editor->finishExport (proposed);
         pumpMessages (100);
         EXPECT_TRUE (proposed.existsAsFile()) << "saving at the proposed " << proposed.getFullPathName() << " failed";

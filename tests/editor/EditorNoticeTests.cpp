@@ -2,6 +2,7 @@
 
 #include "AudioDeviceTrouble.h"
 #include "EditorStatus.h"
+#include "RecordedTake.h"
 
 namespace
 {
@@ -61,8 +62,7 @@ TEST (EditorTakeNotice, AFullTakeSaysNothingMoreIsRecordedAndWhatTheExportHolds)
     for (const bool full : { false, true })
     {
         P processor;
-        processor.takeCount.store (full ? P::maxTakeEvents : 12);
-        processor.takeFull.store (full);
+        recordNotes (processor.take, 12, full);
         const auto status = EditorStatus::read (processor);
         EXPECT_EQ (status.takeNotice,
                    full ? "TAKE FULL: NOTHING MORE IS BEING RECORDED\nEXPORT .MID HOLDS EVERYTHING UP TO HERE" : "")

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "EditorStatus.h"
+#include "RecordedTake.h"
 
 namespace
 {
@@ -109,8 +110,7 @@ TEST (EditorStatusDisplay, ShowsWhatTheAudioSideHasPublished)
         processor.engine.publishedOutputNote.store (s.outputNote);
         processor.engine.publishedConfidence.store (s.confidence);
         processor.inputLevel.store (s.inputLevel);
-        processor.takeCount.store (s.takeCount);
-        processor.takeFull.store (s.takeFull);
+        recordNotes (processor.take, s.takeCount, s.takeFull);
         processor.learnTarget.store (s.learnTarget);
         processor.set (P::source, s.source);
 

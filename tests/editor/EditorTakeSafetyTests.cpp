@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "EngineTestSupport.h"
+#include "RecordedTake.h"
 
 namespace
 {
@@ -12,7 +13,7 @@ protected:
     void recordANote()
     {
         setPlain (P::record, 1.0f);
-        processorInspector.emit (quillon::test::noteOn (60, 100), 0);
+        processor->take.add (quillon::test::noteOn (60, 100), 0);
     }
 
     juce::File scratchFile (const char* name) const
@@ -98,8 +99,7 @@ TEST_F (EditorTakeSafety, AnExportSaysWhereItWroteWhileTheTakeStaysAsWritten)
 
 TEST_F (EditorTakeSafety, AFullTakeShowsItsNoticeBesideRecordTake)
 {
-    processor->takeCount.store (P::maxTakeEvents);
-    processor->takeFull.store (true);
+    recordNotes (processor->take, P::maxTakeEvents, true);
     setPlain (P::record, 1.0f);
     editor->setSize (1100, 760);
     const auto image = keepSnapshot (*editor, "editor-with-a-full-take");

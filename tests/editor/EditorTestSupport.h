@@ -2,7 +2,6 @@
 
 #include "MessagePump.h"
 #include "QuillonEditorInspector.h"
-#include "QuillonProcessorInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +107,6 @@ protected:
     void setPlain (P::Parameter parameter, float value) { processor->set (parameter, value); }
 
     std::unique_ptr<P> processor = std::make_unique<P>();
-    QuillonProcessorInspector processorInspector { *processor };
     std::unique_ptr<QuillonEditor> editor = std::make_unique<QuillonEditor> (*processor);
     QuillonEditorInspector inspect { *editor };
 };

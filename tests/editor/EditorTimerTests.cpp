@@ -93,7 +93,7 @@ TEST_F (EditorPolling, ExportIsOfferedOnlyWhileTheTakeHoldsEvents)
     EXPECT_FALSE (inspect.exportButton().isEnabled()) << "an empty take can be exported";
 
     setPlain (P::record, 1.0f);
-    processorInspector.emit (quillon::test::noteOn (60, 100), 0);
+    processor->take.add (quillon::test::noteOn (60, 100), 0);
     tick();
     EXPECT_TRUE (inspect.exportButton().isEnabled()) << "a recorded event did not enable EXPORT .MID";
 
@@ -101,7 +101,7 @@ TEST_F (EditorPolling, ExportIsOfferedOnlyWhileTheTakeHoldsEvents)
     pumpMessages();
     ASSERT_TRUE (answerAlert ("Clear Take")) << "CLEAR TAKE did not ask before clearing an unexported take";
     processBlock();
-    ASSERT_EQ (processor->takeCount.load(), 0);
+    ASSERT_EQ (processor->takeCount(), 0);
     tick();
     EXPECT_FALSE (inspect.exportButton().isEnabled()) << "a cleared take can still be exported";
 }
@@ -109,7 +109,7 @@ TEST_F (EditorPolling, ExportIsOfferedOnlyWhileTheTakeHoldsEvents)
 TEST_F (EditorPolling, ExportingStopsRecordingEvenBeforeAFileIsChosen)
 {
     setPlain (P::record, 1.0f);
-    processorInspector.emit (quillon::test::noteOn (60, 100), 0);
+    processor->take.add (quillon::test::noteOn (60, 100), 0);
     tick();
     pumpMessages();
 

@@ -166,7 +166,7 @@ TEST_F (EditorTranscribedExport, IsOfferedOnceGuitarIsCapturedAndPressingItStops
     for (int waited = 0; waited < 500 && ! processor->hasCapturedTake(); ++waited)
         pumpMessages (20);
     ASSERT_TRUE (processor->hasCapturedTake()) << "the processor captured no guitar while recording";
-    ASSERT_EQ (processor->takeCount.load(), 0);
+    ASSERT_EQ (processor->takeCount(), 0);
     editor->timerCallback();
     EXPECT_TRUE (inspect.transcribedExportButton().isEnabled()) << "not offered for the guitar recorded with the take";
     EXPECT_FALSE (inspect.exportButton().isEnabled());

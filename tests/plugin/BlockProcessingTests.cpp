@@ -274,7 +274,7 @@ TEST (ProcessorTempo, HostTempoIsLimitedAndOtherwiseTheTempoParameterRules)
 
         rig.set (P::record, 1.0f);
         rig.block (64);
-        EXPECT_DOUBLE_EQ (rig.inspect.takeTempo(), c.expected)
+        EXPECT_DOUBLE_EQ (rig.processor->take.tempo(), c.expected)
             << (c.playHead ? "play head with " : "no play head ") << (c.bpm ? *c.bpm : -1.0) << " BPM";
     }
 }

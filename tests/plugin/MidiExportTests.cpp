@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 #include "ProcessorRig.h"
-#include "QuillonProcessorInspector.h"
+#include "Take.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +33,21 @@ struct FileEvent
 class MidiExportTest : public ::testing::Test
 {
 protected:
-    // Records the entries through the processor's own output path. The take's
+    // Records the entries in one block, as the audio thread would. The take's
     // clock is 0 and the rate 48 kHz, so an entry's offset is its time.
     void recordTake (const std::vector<TimedEntry>& entries, double bpm = 120.0)
     {
-        inspect.setTakeTempo (bpm);
-        processor->set (QuillonProcessor::record, 1.0f);
+        take.beginBlock (true, bpm);
         for (const auto& entry : entries)
-            inspect.emit (entry.event, juce::roundToInt (entry.seconds * inspect.sampleRate()));
-        processor->set (QuillonProcessor::record, 0.0f);
-        ASSERT_EQ (processor->takeCount.load(), (int) entries.size());
+            take.add (entry.event, juce::roundToInt (entry.seconds * rate));
+        take.beginBlock (false, bpm);
+        ASSERT_EQ (take.count(), (int) entries.size());
     }
 
     bool exportTo (const juce::File& file)
     {
         error = "stale text";
-        return processor->exportMidi (file, error);
+        return take.writeMidi (file, error);
     }
 
     // Reads the file back as written: no note-offs are made up, and the
@@ -71,14 +70,18 @@ protected:
         return events;
     }
 
-    std::unique_ptr<QuillonProcessor> processor = std::make_unique<QuillonProcessor>();
-    QuillonProcessorInspector inspect { *processor };
+    static constexpr double rate = 48000.0;
+    Take take;
     juce::TemporaryFile folder;
     juce::File target = folder.getFile().getChildFile ("take.mid");
     juce::String error;
     juce::MidiFile midiFile;
 
-    void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
+    void SetUp() override
+    {
+        take.prepare (rate);
+        ASSERT_TRUE (folder.getFile().createDirectory());
+    }
     void TearDown() override { folder.getFile().deleteRecursively(); }
 };
 
@@ -232,7 +235,7 @@ TEST_F (MidiExportTest, ExportingLeavesTheTakeToBeExportedAgain)
 {
     recordTake ({ { 0.5, noteOn (60, 100) }, { 1.0, noteOff (60) } });
     ASSERT_TRUE (exportTo (target)) << error;
-    EXPECT_EQ (processor->takeCount.load(), 2);
+    EXPECT_EQ (take.count(), 2);
     ASSERT_TRUE (exportTo (folder.getFile().getChildFile ("again.mid"))) << error;
 }
 struct SoundingAtTheEnd

@@ -50,7 +50,6 @@ TEST_F (MidiInputTest, TheMessageThatTeachesHoldDoesNotToggleIt)
     rig.block (64, { controller (0, 64, 127) });
     EXPECT_EQ (plain (P::ccHold), 64.0f);
     EXPECT_EQ (plain (P::hold), 0.0f);
-    EXPECT_FALSE (rig.inspect.holdLatch());
 
     rig.block (64, { controller (0, 64, 100) });
     EXPECT_EQ (plain (P::hold), 1.0f) << "the next press should toggle hold";

@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "QuillonProcessorInspector.h"
+#include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,6 @@ TEST_P (HostHandingOverNewSmallerBuffers, GetsEveryBlocksEventsAtTheirSamplesWit
     const auto& c = GetParam();
     auto reference = midiKeyboardProcessor();
     auto processor = midiKeyboardProcessor();
-    QuillonProcessorInspector inspector (*processor);
 
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer keptBuffer;
@@ -98,7 +97,7 @@ TEST_P (HostHandingOverNewSmallerBuffers, GetsEveryBlocksEventsAtTheirSamplesWit
         ASSERT_LT (newBuffer->data.size(), keptBuffer.data.size()) << "block " << block << " fitted the new buffer";
 
         if (c.refillEvery > 0 && block % c.refillEvery == 0)
-            inspector.refillMidiReserves();
+            processor->midiOutput.refill();
 
         audio.clear();
         frees = 0;
@@ -122,7 +121,7 @@ TEST_P (HostHandingOverNewSmallerBuffers, GetsEveryBlocksEventsAtTheirSamplesWit
 
     EXPECT_EQ (allocationsWhileSparesLast, 0) << "a reserve grew on the audio thread while spares were ready";
     EXPECT_EQ (freesOnTheAudioThread, 0) << "the audio thread freed storage while spares were ready";
-    EXPECT_EQ (inspector.soundingNote(), QuillonProcessorInspector (*reference).soundingNote())
+    EXPECT_EQ (processor->midiOutput.soundingNote(), reference->midiOutput.soundingNote())
         << "the notes ended otherwise";
     EXPECT_GT (eventsSent, 2 * 3 * blocks) << "the keys sent too few events to test the reserves";
 }
@@ -141,14 +140,13 @@ TEST (MidiReserves, SparesRefilledOnAnotherThreadWhileTheAudioThreadTradesKeepEv
 {
     auto reference = midiKeyboardProcessor();
     auto processor = midiKeyboardProcessor();
-    QuillonProcessorInspector inspector (*processor);
 
     std::atomic<bool> running { true };
     std::thread messageThread ([&]
                                {
                                    while (running.load())
                                    {
-                                       inspector.refillMidiReserves();
+                                       processor->midiOutput.refill();
                                        std::this_thread::yield();
                                    }
                                });

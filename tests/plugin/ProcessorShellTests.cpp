@@ -1,4 +1,4 @@
-#include "QuillonProcessorInspector.h"
+#include "ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -98,31 +98,35 @@ TEST (ProcessorPrepare, SampleRateNeverFallsBelow8000)
     for (const auto& c : cases)
     {
         QuillonProcessor processor;
-        QuillonProcessorInspector inspector (processor);
         processor.prepareToPlay (c.requested, 512);
-        EXPECT_DOUBLE_EQ (inspector.sampleRate(), c.effective) << "requested " << c.requested;
         EXPECT_DOUBLE_EQ (processor.engine.sampleRate, c.effective) << "requested " << c.requested;
         EXPECT_EQ (processor.getLatencySamples(), 0);
+
+        // The take's clock counts at the same rate.
+        processor.take.endBlock (true, 8000);
+        EXPECT_DOUBLE_EQ (processor.take.clock(), 8000.0 / c.effective) << "requested " << c.requested;
     }
 }
 
-TEST (ProcessorPrepare, HandsASoundingNoteOverToTheNextBlockOnce)
+TEST (ProcessorPrepare, EndsANoteStillSoundingInTheNextBlockOnce)
 {
-    QuillonProcessor processor;
-    QuillonProcessorInspector inspector (processor);
+    rig::ProcessorRig rig;
+    rig.set (QuillonProcessor::source, 1.0f);
+    rig.set (QuillonProcessor::channel, 3.0f);
+    rig.block (64, { rig::keyDown (10, 64, 100) });
+    ASSERT_EQ (rig.processor->midiOutput.soundingNote(), 64);
 
-    processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (inspector.pendingOffNote(), -1) << "nothing sounded, nothing is owed";
+    rig.processor->prepareToPlay (44100.0, 256);
+    rig.processor->prepareToPlay (48000.0, 512); // with no note sounding now, what is owed stays
+    rig.block (64);
+    ASSERT_GE (rig.lastBlockEvents.size(), 2u) << "the note left sounding was not ended";
+    EXPECT_EQ (rig.lastBlockEvents[0].sample, 0);
+    EXPECT_EQ (rig.lastBlockEvents[0].event, quillon::test::noteOff (64, 3));
+    EXPECT_EQ (rig.lastBlockEvents[1].event, quillon::test::bend (8192, 3));
 
-    inspector.makeNoteSound (64, 3);
-    processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (inspector.soundingNote(), -1);
-    EXPECT_EQ (inspector.pendingOffNote(), 64);
-    EXPECT_EQ (inspector.pendingOffChannel(), 3);
-
-    processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (inspector.pendingOffNote(), 64) << "a prepare with no sounding note keeps what is owed";
-    EXPECT_EQ (inspector.pendingOffChannel(), 3);
+    rig.block (64);
+    for (const auto& sent : rig.lastBlockEvents)
+        EXPECT_NE (sent.event.type, quillon::Engine::Event::noteOff) << "the note was ended twice";
 }
 
 TEST (ProcessorPrepare, ResetsPublishedStatusAndForgetsAReleasePanic)

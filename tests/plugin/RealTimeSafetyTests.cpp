@@ -124,7 +124,7 @@ TEST (RealTimeSafety, TheAudioCallsAllocateNothingUnderMidiFloodsAndParameterCha
 
     EXPECT_EQ (processAllocations, 0) << "processBlock allocated on the audio thread";
     EXPECT_EQ (bypassAllocations, 0) << "processBlockBypassed allocated on the audio thread";
-    EXPECT_GT (processor->takeCount.load(), 0) << "the flood produced no take, so it tested too little";
+    EXPECT_GT (processor->takeCount(), 0) << "the flood produced no take, so it tested too little";
 }
 
 } // namespace

@@ -276,7 +276,7 @@ TEST (TakeCapture, LeavesTheAudioAndTheTakeAsTheyAreAndAllocatesNothing)
 
     EXPECT_EQ (allocations, 0) << "capturing allocated on the audio thread";
     EXPECT_EQ (capturing.events, plain.events) << "the live MIDI differs";
-    EXPECT_EQ (capturing.processor->takeCount.load(), plain.processor->takeCount.load());
+    EXPECT_EQ (capturing.processor->takeCount(), plain.processor->takeCount());
     capturing.processor->takeCapture.analyseWaiting();
     EXPECT_GT (capturing.processor->takeCapture.capturedSeconds(), 1.0) << "nothing was captured, so this tested too little";
 }

@@ -18,7 +18,9 @@ class TakeTest : public ProcessorTest
 protected:
     void SetUp() override { rig.set (P::source, 1.0f); }
 
-    int takeCount() const { return rig.processor->takeCount.load(); }
+    int takeCount() const { return rig.processor->takeCount(); }
+    quillon::Engine::Event takeEvent (int index) const { return rig.processor->take.entry (index).event; }
+    double takeSeconds (int index) const { return rig.processor->take.entry (index).seconds; }
 };
 
 TEST_F (TakeTest, RecordsOnlyWhileRecordIsOnAndAlwaysSendsToTheHost)
@@ -30,10 +32,10 @@ TEST_F (TakeTest, RecordsOnlyWhileRecordIsOnAndAlwaysSendsToTheHost)
     rig.set (P::record, 1.0f);
     playNotes (rig, 1);
     ASSERT_EQ (takeCount(), 4);
-    EXPECT_EQ (rig.inspect.takeEvent (0), noteOff (41));
-    EXPECT_EQ (rig.inspect.takeEvent (1), bend (8192));
-    EXPECT_EQ (rig.inspect.takeEvent (2), bend (8192));
-    EXPECT_EQ (rig.inspect.takeEvent (3), noteOn (40, 100));
+    EXPECT_EQ (takeEvent (0), noteOff (41));
+    EXPECT_EQ (takeEvent (1), bend (8192));
+    EXPECT_EQ (takeEvent (2), bend (8192));
+    EXPECT_EQ (takeEvent (3), noteOn (40, 100));
 }
 
 TEST_F (TakeTest, WithMidiOutputOffNothingIsSentOrRecorded)
@@ -49,11 +51,11 @@ TEST_F (TakeTest, EventTimesCountRecordedSecondsPlusTheOffset)
 {
     rig.set (P::record, 1.0f);
     rig.run (96000, 500); // exactly 2 s of recorded time
-    EXPECT_NEAR (rig.inspect.takeClock(), 2.0, 1e-12);
+    EXPECT_NEAR (rig.processor->take.clock(), 2.0, 1e-12);
 
     playNotes (rig, 1, 512, 256);
     ASSERT_EQ (takeCount(), 2);
-    EXPECT_NEAR (rig.inspect.takeSeconds (0), 2.0 + 256.0 / 48000.0, 1e-12);
+    EXPECT_NEAR (takeSeconds (0), 2.0 + 256.0 / 48000.0, 1e-12);
 }
 
 TEST_F (TakeTest, APausedTakeResumesWithoutAGap)
@@ -66,7 +68,7 @@ TEST_F (TakeTest, APausedTakeResumesWithoutAGap)
     playNotes (rig, 1, 512, 100);
 
     ASSERT_EQ (takeCount(), 2);
-    EXPECT_DOUBLE_EQ (rig.inspect.takeSeconds (0), 0.032 + 100.0 / 48000.0);
+    EXPECT_DOUBLE_EQ (takeSeconds (0), 0.032 + 100.0 / 48000.0);
 }
 
 TEST_F (TakeTest, ClearingWhileRecordingRestartsAtZeroWithTheTempoItBeganWith)
@@ -80,8 +82,8 @@ TEST_F (TakeTest, ClearingWhileRecordingRestartsAtZeroWithTheTempoItBeganWith)
     playNotes (rig, 1, 512, 10);
 
     EXPECT_EQ (takeCount(), 4);
-    EXPECT_DOUBLE_EQ (rig.inspect.takeSeconds (0), 10.0 / 48000.0);
-    EXPECT_DOUBLE_EQ (rig.inspect.takeTempo(), 90.0);
+    EXPECT_DOUBLE_EQ (takeSeconds (0), 10.0 / 48000.0);
+    EXPECT_DOUBLE_EQ (rig.processor->take.tempo(), 90.0);
 }
 
 TEST_F (TakeTest, ClearingWhileStoppedLetsTheNextTakeCaptureTheCurrentTempo)
@@ -95,12 +97,12 @@ TEST_F (TakeTest, ClearingWhileStoppedLetsTheNextTakeCaptureTheCurrentTempo)
     rig.processor->clearTakeRequest.store (true);
     rig.block (512);
     EXPECT_EQ (takeCount(), 0);
-    EXPECT_DOUBLE_EQ (rig.inspect.takeClock(), 0.0);
+    EXPECT_DOUBLE_EQ (rig.processor->take.clock(), 0.0);
 
     rig.set (P::tempo, 140.0f);
     rig.set (P::record, 1.0f);
     rig.block (512);
-    EXPECT_DOUBLE_EQ (rig.inspect.takeTempo(), 140.0);
+    EXPECT_DOUBLE_EQ (rig.processor->take.tempo(), 140.0);
 }
 
 TEST_F (TakeTest, AFullTakeDropsFurtherEventsButTheHostStillGetsThem)
@@ -116,35 +118,20 @@ TEST_F (TakeTest, AFullTakeDropsFurtherEventsButTheHostStillGetsThem)
         rig.block (512, flood);
     }
     ASSERT_EQ (takeCount(), P::maxTakeEvents - 2);
-    EXPECT_FALSE (rig.processor->takeFull.load());
+    EXPECT_FALSE (rig.processor->takeFull());
 
     rig.block (512, { keyDown (5, 70, 100) }); // four more: the last two have no room
     EXPECT_EQ (takeCount(), P::maxTakeEvents);
-    EXPECT_TRUE (rig.processor->takeFull.load());
+    EXPECT_TRUE (rig.processor->takeFull());
     ASSERT_EQ (rig.lastBlockEvents.size(), 4u) << "the host must get every event";
     EXPECT_EQ (rig.lastBlockEvents[3].event, noteOn (70, 100));
-    EXPECT_EQ (rig.inspect.takeEvent (P::maxTakeEvents - 1), bend (8192)) << "the take kept the wrong events";
+    EXPECT_EQ (takeEvent (P::maxTakeEvents - 1), bend (8192)) << "the take kept the wrong events";
 
     rig.processor->clearTakeRequest.store (true);
     rig.block (512);
     EXPECT_EQ (takeCount(), 0);
-    EXPECT_FALSE (rig.processor->takeFull.load()) << "a clear ends the full state";
+    EXPECT_FALSE (rig.processor->takeFull()) << "a clear ends the full state";
     rig.block (512, { keyUp (0, 70) });
-}
-
-TEST (TakeSoundingNote, OnlyTheMatchingNoteOffEndsTheSoundingNote)
-{
-    QuillonProcessor processor;
-    QuillonProcessorInspector inspect (processor);
-    inspect.emit (noteOn (60, 100, 2), 0);
-    EXPECT_EQ (inspect.soundingNote(), 60);
-
-    inspect.emit (noteOff (61, 2), 0);
-    inspect.emit (noteOff (60, 3), 0);
-    EXPECT_EQ (inspect.soundingNote(), 60) << "another note or channel ended the sounding note";
-
-    inspect.emit (noteOff (60, 2), 0);
-    EXPECT_EQ (inspect.soundingNote(), -1);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST (ProcessorThreads, EveryRequestIsServedOnceWhileParametersMoveAndStatusIsRe
         published += processor->engine.publishedNote.load (std::memory_order_acquire) >= -1 ? 1 : 0;
         (void) processor->engine.publishedConfidence.load (std::memory_order_acquire);
         (void) processor->inputLevel.load (std::memory_order_acquire);
-        (void) processor->takeCount.load (std::memory_order_acquire);
+        (void) processor->takeCount();
     }
 
     // Give a late double service a chance to show before counting.
@@ -131,7 +131,6 @@ TEST (ProcessorThreads, TakeEntriesReadDuringRecordingAreNeverTorn)
     processor->prepareToPlay (48000.0, 256);
     processor->set (P::source, 1.0f);
     processor->set (P::record, 1.0f);
-    QuillonProcessorInspector inspect (*processor);
 
     AudioThread audio (*processor, true);
 
@@ -139,14 +138,13 @@ TEST (ProcessorThreads, TakeEntriesReadDuringRecordingAreNeverTorn)
     // always satisfies the rules below.
     int checked = 0;
     const auto deadline = Clock::now() + std::chrono::seconds (20);
-    while (processor->takeCount.load (std::memory_order_acquire) < 2000 && Clock::now() < deadline)
+    while (processor->takeCount() < 2000 && Clock::now() < deadline)
     {
-        const auto count = processor->takeCount.load (std::memory_order_acquire);
+        const auto count = processor->takeCount();
         double previousSeconds = 0.0;
         for (int i = 0; i < count; ++i)
         {
-            const auto seconds = inspect.takeSeconds (i);
-            const auto event = inspect.takeEvent (i);
+            const auto [seconds, event] = processor->take.entry (i);
             ASSERT_GE (seconds, previousSeconds) << "entry " << i << " goes back in time";
             previousSeconds = seconds;
             ASSERT_TRUE (event.type >= Event::noteOn && event.type <= Event::pitchBend) << "entry " << i;
@@ -160,7 +158,7 @@ TEST (ProcessorThreads, TakeEntriesReadDuringRecordingAreNeverTorn)
     }
     audio.stop();
 
-    EXPECT_GE (processor->takeCount.load(), 2000) << "the take did not grow enough to test";
+    EXPECT_GE (processor->takeCount(), 2000) << "the take did not grow enough to test";
     EXPECT_GT (checked, 0);
 }
 

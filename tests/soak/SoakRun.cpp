@@ -4,7 +4,7 @@
 #include "AudioCallChecks.h"
 #include "GuitarSignal.h"
 #include "MidiBurst.h"
-#include "QuillonProcessorInspector.h"
+#include "PluginProcessor.h"
 #include "SoakRandom.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +86,7 @@ public:
           random (seed),
           guitar (seed * 7u + 1u),
           burst (seed * 7u + 2u),
-          processor (std::make_unique<P>()),
-          inspect (*processor)
+          processor (std::make_unique<P>())
     {
         report.seed = seed;
         storage.setSize (2, largestBlock);
@@ -154,7 +153,7 @@ private:
         preparedBlockSize = 1 << random.integer (4, 12);
         processor->setRateAndBufferSizeDetails (rate, preparedBlockSize);
         processor->prepareToPlay (rate, preparedBlockSize);
-        guitar.setSampleRate (inspect.sampleRate());
+        guitar.setSampleRate (processor->engine.sampleRate);
 
         ++report.prepares;
         report.lowestRate = report.prepares == 1 ? rate : juce::jmin (report.lowestRate, rate);
@@ -327,7 +326,7 @@ private:
         if (bypassed)
             for (int channel = 0; channel < channels; ++channel)
                 bypassInput.copyFrom (channel, 0, buffer, channel, 0, numSamples);
-        const bool takeWasFull = processor->takeFull.load();
+        const bool takeWasFull = processor->takeFull();
 
         const auto start = Clock::now();
         fretlark::test::startCountingAllocations();
@@ -339,11 +338,11 @@ private:
         const auto seconds = secondsSince (start);
 
         report.bypassedCalls += bypassed ? 1 : 0;
-        report.fullTakes += (! takeWasFull && processor->takeFull.load()) ? 1 : 0;
-        report.audioSeconds += numSamples / inspect.sampleRate();
+        report.fullTakes += (! takeWasFull && processor->takeFull()) ? 1 : 0;
+        report.audioSeconds += numSamples / processor->engine.sampleRate;
 
         std::ostringstream context;
-        context << (bypassed ? "bypassed " : "") << numSamples << "-sample block at " << inspect.sampleRate() << " Hz, "
+        context << (bypassed ? "bypassed " : "") << numSamples << "-sample block at " << processor->engine.sampleRate << " Hz, "
                 << inputs << " in, " << outputs << " out: ";
 
         // Bypassed, the host's own signal passes untouched, whatever it holds.
@@ -384,7 +383,7 @@ private:
 
         EXPECT_TRUE (checks.keptNoteDiscipline()) << where();
         EXPECT_TRUE (checks.endsWithNoNoteSounding()) << where() << ", after the final panic";
-        EXPECT_EQ (inspect.soundingNote(), -1) << where() << ": the processor still counts a note as sounding";
+        EXPECT_EQ (processor->midiOutput.soundingNote(), -1) << where() << ": the processor still counts a note as sounding";
     }
 
     const uint32_t seed;
@@ -393,7 +392,6 @@ private:
     GuitarSignal guitar;
     MidiBurst burst;
     std::unique_ptr<P> processor;
-    QuillonProcessorInspector inspect;
     fretlark::test::AudioCallChecks checks;
     juce::AudioBuffer<float> storage, bypassInput;
     juce::MidiBuffer hostMidi;

@@ -1,3 +1,4 @@
+#include "FactorySoundBank.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -473,7 +474,7 @@ int openPopup (const juce::String& title, const juce::String& which, double seco
         QuillonProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         editor->setSize (1100, 760);
-        auto* box = boxWithItem (*editor, QuillonEditor::soundNames()[0]);
+        auto* box = boxWithItem (*editor, FactorySoundBank::names()[0]);
         where = controlInWindow (display, shown.window, *box);
     }
 

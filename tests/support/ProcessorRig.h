@@ -6,7 +6,7 @@
 
 #include "AudioCallChecks.h"
 #include "EngineTestSupport.h"
-#include "QuillonProcessorInspector.h"
+#include "PluginProcessor.h"
 
 #include <functional>
 #include <memory>
@@ -142,7 +142,6 @@ public:
     }
 
     std::unique_ptr<QuillonProcessor> processor;
-    QuillonProcessorInspector inspect { *processor };
     TestPlayHead playHead;
     Signal input;
     juce::AudioBuffer<float> buffer, lastInput;

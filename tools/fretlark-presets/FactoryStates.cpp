@@ -1,6 +1,6 @@
 #include "FactoryStates.h"
 
-#include "PluginEditor.h"
+#include "FactorySoundBank.h"
 #include "PluginProcessor.h"
 
 namespace fretlark::presets
@@ -8,7 +8,7 @@ namespace fretlark::presets
 std::vector<FactoryState> factoryStates()
 {
     std::vector<FactoryState> states;
-    const auto& names = QuillonEditor::soundNames();
+    const auto& names = FactorySoundBank::names();
 
     for (int index = 0; index < names.size(); ++index)
     {

@@ -1,12 +1,12 @@
 #include "FactorySounds.h"
 
-#include "PluginEditor.h"
+#include "FactorySoundBank.h"
 
 namespace fretlark::render
 {
 const juce::StringArray& factorySoundNames()
 {
-    return QuillonEditor::soundNames();
+    return FactorySoundBank::names();
 }
 
 std::optional<int> findFactorySound (const juce::String& nameOrNumber)

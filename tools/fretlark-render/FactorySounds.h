@@ -6,8 +6,8 @@
 
 namespace fretlark::render
 {
-// The factory sounds by the names and numbers (1 to 5) of the editor's sound
-// chooser; QuillonProcessor::preset takes the number minus one.
+// The factory sounds by their names and numbers (1 to 5), as the editor's
+// sound chooser lists them; QuillonProcessor::preset takes the number minus one.
 const juce::StringArray& factorySoundNames();
 
 // The preset index for a sound's name (in any letter case) or number.

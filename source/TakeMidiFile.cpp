@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "Take.h"
 
 #include "MidiFileWriting.h"
 
@@ -18,34 +18,27 @@ juce::MidiMessage messageFor (const Event& event, int channel, int number)
 }
 } // namespace
 
-bool QuillonProcessor::exportMidi (const juce::File& file, juce::String& error) const
+bool Take::writeMidi (const juce::File& file, juce::String& error) const
 {
-    const auto count = takeCount.load (std::memory_order_acquire);
-    if (count <= 0)
+    const auto events = count();
+    if (events <= 0)
     {
         error = "Record a MIDI take first.";
         return false;
     }
 
-    fretlark::TakeTrack track (takeTempo.load (std::memory_order_acquire));
-    for (int i = 0; i < count; ++i)
+    fretlark::TakeTrack track (tempo());
+    for (int i = 0; i < events; ++i)
     {
-        const auto& entry = take[(size_t) i];
-        const auto event = entry.event.load();
+        const auto [seconds, event] = entry (i);
 
         // Limited so that a stray entry can neither index past the key table
         // nor make a message the file format cannot hold.
         const auto midiChannel = juce::jlimit (1, 16, event.channel);
         const auto number = juce::jlimit (0, 127, event.number);
-        track.add (messageFor (event, midiChannel, number), entry.seconds.load (std::memory_order_acquire));
+        track.add (messageFor (event, midiChannel, number), seconds);
     }
 
     // A note still sounding lasts until the take ends, where recording stopped.
-    return track.write (takeEnd.load (std::memory_order_acquire), file, error);
-}
-
-bool QuillonProcessor::takeNeedsExport() const
-{
-    const auto count = takeCount.load (std::memory_order_acquire);
-    return count > 0 && count != exportedTakeCount;
+    return track.write (end(), file, error);
 }
