@@ -26,11 +26,13 @@ for tool in jalv.gtk3 openbox xdotool xwininfo; do
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fretlark-jalv.XXXXXX")"
+# jalv's Save dialog opens in the folder it was started in.
+cd "$work"
 jalv_pid=""
 openbox_pid=""
 cleanup()
 {
-    [[ -z "$jalv_pid" ]] || { kill "$jalv_pid" 2>/dev/null || true; wait "$jalv_pid" 2>/dev/null || true; }
+    stop_jalv
     [[ -z "$openbox_pid" ]] || { kill "$openbox_pid" 2>/dev/null || true; wait "$openbox_pid" 2>/dev/null || true; }
     stop_own_jack
     remove_scratch "$work"
@@ -81,9 +83,15 @@ start_jalv()
     read -r x0 y0 <<< "$(editor_origin)"
 }
 
+# Ends jalv, by force if it is still there after two seconds: with a modal
+# dialog open it may not leave on its own.
 stop_jalv()
 {
+    [[ -n "$jalv_pid" ]] || return 0
+    local jalv
+    jalv="$(pgrep -P "$jalv_pid" || true)"
     kill "$jalv_pid" 2>/dev/null || true
+    within_seconds 2 eval '! kill -0 "$jalv_pid" 2>/dev/null' || kill -KILL "$jalv_pid" $jalv 2>/dev/null || true
     wait "$jalv_pid" 2>/dev/null || true
     jalv_pid=""
 }
@@ -117,7 +125,11 @@ open_save_dialog()
     within_seconds 5 save_dialog_shown
 }
 
-# Saves jalv's state into a folder through its File menu's Save dialog.
+# Saves jalv's state into a folder of the scratch folder, where the Save
+# dialog opens, through its File menu's Save dialog. Only the folder's own
+# name is typed: a long path keeps the dialog completing it for a while, and
+# a Return that comes meanwhile is lost; so Return is pressed again while the
+# dialog still shows and nothing was saved.
 save_state()
 {
     local folder="$1" log="$2"
@@ -126,9 +138,14 @@ save_state()
         open_save_dialog "0.$((try * 2 - 1))" && break
         ((try < 5)) || fail "jalv's Save dialog did not open in five tries" "$log" <(bounded 10 xwininfo -root -tree 2>&1)
     done
-    bounded 20 xdotool type --delay 20 "$folder"
-    bounded 20 xdotool key Return
-    within_ten_seconds test -s "$folder/state.ttl" || fail "jalv saved no state in $folder" "$log"
+    bounded 20 xdotool type --delay 20 "$(basename "$folder")"
+    for try in 1 2 3; do
+        sleep 0.5
+        bounded 20 xdotool key Return
+        within_seconds 5 test -s "$folder/state.ttl" && return 0
+        save_dialog_shown || break
+    done
+    fail "jalv saved no state in $folder" "$log" <(bounded 10 xwininfo -root -tree 2>&1)
 }
 
 # The port values a saved state lists, one "symbol=value" a line.
