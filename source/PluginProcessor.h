@@ -6,6 +6,7 @@
 #include "MidiReservePool.h"
 #include "TakeCapture.h"
 #include "TrackedInput.h"
+#include "UnfedSecondInput.h"
 
 #include <array>
 #include <atomic>
@@ -68,6 +69,8 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // The host starts the plug-in afresh.
+    void reset() override;
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -215,6 +218,8 @@ private:
     int assignedController (int target) const;
 
     float blockTempo (float tempoParameter) const;
+
+    UnfedSecondInput unfedSecondInput { wrapperType == wrapperType_LV2 };
 
     std::array<std::atomic<float>, parameterCount> plainValues {};
     std::array<juce::RangedAudioParameter*, parameterCount> rangedParameters {};
