@@ -48,6 +48,9 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Before anything reads the input: the take's capture, the tracker and the dry mix.
+    unfedSecondInput.process (buffer, getTotalNumInputChannels());
+
     beginMidiBlock();
 
     auto s = controls();
@@ -175,6 +178,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void QuillonProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    unfedSecondInput.process (buffer, getTotalNumInputChannels());
     beginMidiBlock();
     engine.reset (sinkAt (0), false);
     midiOutput.handTo (midi);

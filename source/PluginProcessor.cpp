@@ -66,6 +66,7 @@ void QuillonProcessor::prepareToPlay (double newSampleRate, int)
     panicRequest.store (false, std::memory_order_release);
     holdLatch = false;
     panicLatch = false;
+    unfedSecondInput.forget();
 
     setLatencySamples (0);
 }
@@ -73,6 +74,11 @@ void QuillonProcessor::prepareToPlay (double newSampleRate, int)
 void QuillonProcessor::releaseResources()
 {
     panicRequest.store (true, std::memory_order_release);
+}
+
+void QuillonProcessor::reset()
+{
+    unfedSecondInput.forget();
 }
 
 double QuillonProcessor::getTailLengthSeconds() const

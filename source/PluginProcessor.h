@@ -8,6 +8,7 @@
 #include "Take.h"
 #include "TakeCapture.h"
 #include "TrackedInput.h"
+#include "UnfedSecondInput.h"
 
 #include <atomic>
 
@@ -25,6 +26,8 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // The host starts the plug-in afresh.
+    void reset() override;
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -148,6 +151,7 @@ private:
 
     float blockTempo (float tempoParameter) const;
 
+    UnfedSecondInput unfedSecondInput { wrapperType == wrapperType_LV2 };
     bool holdLatch = false;
     bool panicLatch = false;
 

@@ -3,7 +3,7 @@
 // a port reaches the parameter, an unchanged port leaves alone what was set
 // another way, a restored state outweighs the ports set with it, and a second
 // audio input that the host feeds nothing but zeros (as Ardour does on a mono
-// track) is heard as the first on both sides.
+// track) is heard as the first on both sides, as is one left unconnected.
 #include "Lv2ControlPortRig.h"
 
 #include <cmath>
@@ -138,6 +138,28 @@ TEST_F (Lv2MonoInput, ASecondInputThatCarriesASignalKeepsItsSideEvenWhenItFallsS
 
     runGuitar (0.0f, 1);
     EXPECT_LT (error (3, 0.0f, 0), 1.0e-6f) << "the right input fell silent and the right output took the left";
+}
+
+// A host starts the plug-in afresh by deactivating and activating it; the
+// track it plays on may have become mono meanwhile.
+TEST_F (Lv2MonoInput, AfterTheHostActivatesThePlugInAgainASecondInputOfZerosIsHeardAsTheFirstAgain)
+{
+    runGuitar (-0.5f, 0);
+    ASSERT_LT (error (3, 1.0f, 1), 1.0e-6f) << "right output: the right input is not its own";
+
+    descriptor->deactivate (handle);
+    descriptor->activate (handle);
+    runGuitar (0.0f, 1);
+    EXPECT_LT (error (3, 1.0f, 0), 1.0e-6f)
+        << "right output after activating again: the dry guitar is not on both sides";
+}
+
+TEST_F (Lv2MonoInput, AnInputPortLeftUnconnectedIsHeardAsSilence)
+{
+    descriptor->connect_port (handle, 1, nullptr);
+    runGuitar (0.0f, 0);
+    EXPECT_LT (error (2, 1.0f, 0), 1.0e-6f) << "left output";
+    EXPECT_LT (error (3, 1.0f, 0), 1.0e-6f) << "right output: the unconnected right input is not heard as unfed";
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The LV2 bundle as Debian's LV2 tools read it: lv2_validate finds no error;
-# lv2info sees an instrument by Brindlecot Audio with no empty mail address,
-# the five factory sounds, and the 35 parameters as control input ports with
+# dsp.ttl describes a project and ui.ttl lists only what the UI has; lv2info
+# sees an instrument by Brindlecot Audio with no empty mail address, the five
+# factory sounds, and the 35 parameters as control input ports with
 # their ranges, defaults and properties (dsp.ttl gives their units).
 #   bundle-validates-and-lists-presets.sh LV2_BUNDLE
 set -euo pipefail
@@ -14,6 +15,16 @@ fail() { echo "FAIL: $1"; shift; printf '%s\n' "$@"; exit 1; }
 report="$(bounded 60 lv2_validate "$bundle"/*.ttl 2>&1 || true)"
 grep -q '^Found 0 errors among' <<<"$report" || grep -q 'No errors' <<<"$report" \
     || fail "lv2_validate reports errors:" "$(grep -A4 '^error:' <<<"$report" || echo "$report")"
+
+# The description the build mends after the framework's LV2 wrapper wrote it:
+# a project (which the maintainer and release need), and a UI that lists only
+# its own extension data and features.
+grep -qF 'a lv2:InstrumentPlugin , doap:Project ;' "$bundle/dsp.ttl" \
+    || fail "dsp.ttl describes the plug-in as no instrument project" "$(grep -n '^	a ' "$bundle/dsp.ttl")"
+ui_lists() { sed -n "/^	lv2:$1\$/,/;\$/p" "$bundle/ui.ttl"; }
+! ui_lists extensionData | grep -q 'ui:noUserResize' || fail "ui.ttl lists ui:noUserResize as extension data" "$(cat "$bundle/ui.ttl")"
+! ui_lists optionalFeature | grep -q 'opts:interface' || fail "ui.ttl lists opts:interface as a feature" "$(cat "$bundle/ui.ttl")"
+ui_lists extensionData | grep -q 'ui:resize' || fail "ui.ttl lists no ui:resize as extension data" "$(cat "$bundle/ui.ttl")"
 
 # Only the bundle and the system's LV2 specifications, which define the
 # plug-in classes; never a copy installed in ~/.lv2.

@@ -1,7 +1,9 @@
-// fretlark-presets writes the factory sounds as host presets: LV2 presets into
-// the built LV2 bundle and .vstpreset files into a folder, from the processor's
-// own preset table.
+// fretlark-presets finishes the built LV2 bundle, mending the framework's
+// description of the plug-in, and writes the factory sounds as host presets:
+// LV2 presets into the bundle and .vstpreset files into a folder, from the
+// processor's own preset table.
 #include "FactoryStates.h"
+#include "Lv2Description.h"
 #include "Lv2Presets.h"
 #include "Vst3Presets.h"
 
@@ -28,8 +30,9 @@ int main (int argc, char** argv)
         else
         {
             std::cerr << "usage: fretlark-presets [--lv2-bundle=DIR] [--vst3-folder=DIR]\n"
-                         "  writes the factory sounds as LV2 presets into the bundle DIR and as\n"
-                         "  .vstpreset files into the folder DIR\n";
+                         "  mends the plug-in's description in the LV2 bundle DIR, and writes the\n"
+                         "  factory sounds as LV2 presets into it and as .vstpreset files into the\n"
+                         "  folder DIR\n";
             return 2;
         }
     }
@@ -38,6 +41,9 @@ int main (int argc, char** argv)
     juce::String error;
 
     if (lv2Bundle != juce::File())
+        error = fretlark::presets::mendLv2Description (lv2Bundle);
+
+    if (error.isEmpty() && lv2Bundle != juce::File())
         error = fretlark::presets::writeLv2Presets (lv2Bundle, sounds);
 
     if (error.isEmpty() && vst3Folder != juce::File())
