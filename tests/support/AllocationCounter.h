@@ -3,8 +3,9 @@
 // Counts the heap allocations made on the calling thread between a start and
 // a stop, by standing in for the C library's allocator, which the framework's
 // containers and operator new both end in. AllocationCounter.cpp holds the
-// stand-in; each test binary that counts compiles it in. A watch that needs
-// more than a count can observe each heap call, frees included.
+// stand-in; each test binary that counts links its objects
+// (fretlark_allocation_counter). A watch that needs more than a count can
+// observe each heap call, frees included.
 
 #include <cstdlib> // defines __GLIBC__ on the C library the stand-in replaces
 
