@@ -2,8 +2,8 @@
 
 // Shared by the benchmarks: a plucked test phrase and the per-sample figures.
 
-#include "Engine.h"
 #include "RingingString.h"
+#include "fretlark/engine/Engine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "BenchmarkSupport.h"
-#include "Engine.h"
 #include "PlainEngine.h"
+#include "fretlark/engine/Engine.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "BenchmarkSupport.h"
-#include "PitchTracker.h"
 #include "PlainDifferenceFunction.h"
+#include "fretlark/engine/PitchTracker.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine.h"
 #include "MidiReservePool.h"
+#include "fretlark/engine/Engine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

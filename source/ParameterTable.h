@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine.h"
+#include "fretlark/engine/Engine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,13 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "Engine.h"
 #include "MidiOutput.h"
 #include "ParameterTable.h"
 #include "Take.h"
 #include "TakeCapture.h"
 #include "TrackedInput.h"
 #include "UnfedSecondInput.h"
+#include "fretlark/engine/Engine.h"
 
 #include <atomic>
 

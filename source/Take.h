@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine.h"
+#include "fretlark/engine/Engine.h"
 
 #include <juce_core/juce_core.h>
 

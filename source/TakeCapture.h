@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FeatureAnalyser.h"
-#include "Transcriber.h"
+#include "fretlark/transcription/FeatureAnalyser.h"
+#include "fretlark/transcription/Transcriber.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine.h"
-#include "Transcriber.h"
+#include "fretlark/engine/Engine.h"
+#include "fretlark/transcription/Transcriber.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

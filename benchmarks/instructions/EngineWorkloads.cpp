@@ -1,9 +1,9 @@
 #include "BenchmarkSupport.h"
-#include "Engine.h"
 #include "InstructionWorkload.h"
-#include "PitchTracker.h"
 #include "PlainDifferenceFunction.h"
 #include "PlainEngine.h"
+#include "fretlark/engine/Engine.h"
+#include "fretlark/engine/PitchTracker.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "FftDifference.h"
 #include "Phrase.h"
-#include "Transcriber.h"
+#include "fretlark/transcription/FftDifference.h"
+#include "fretlark/transcription/Transcriber.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "DifferenceFunction.h"
+#include "fretlark/engine/DifferenceFunction.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     #define QUILLON_X86 1

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoteEngine.h"
+#include "fretlark/engine/NoteEngine.h"
 
 namespace quillon
 {
@@ -65,4 +65,4 @@ private:
 
 } // namespace quillon
 
-#include "SynthVoice.h"
+#include "fretlark/engine/SynthVoice.h"

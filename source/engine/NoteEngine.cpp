@@ -1,4 +1,4 @@
-#include "NoteEngine.h"
+#include "fretlark/engine/NoteEngine.h"
 
 #include <algorithm>
 #include <cmath>

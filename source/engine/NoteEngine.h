@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PitchTracker.h"
+#include "fretlark/engine/PitchTracker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -230,5 +230,5 @@ private:
 
 } // namespace quillon
 
-#include "EngineNotes.h"
-#include "EngineSampleSteps.h"
+#include "fretlark/engine/EngineNotes.h"
+#include "fretlark/engine/EngineSampleSteps.h"

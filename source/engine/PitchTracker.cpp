@@ -1,4 +1,4 @@
-#include "PitchTracker.h"
+#include "fretlark/engine/PitchTracker.h"
 
 #include <algorithm>
 #include <cmath>

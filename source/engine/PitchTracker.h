@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DifferenceFunction.h"
+#include "fretlark/engine/DifferenceFunction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "fretlark/engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>

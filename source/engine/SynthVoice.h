@@ -6,7 +6,7 @@
 // drives it. Included by Engine.h only, so block processing's sample loop can
 // take the step in line.
 
-#include "FastMath.h"
+#include "fretlark/engine/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "FeatureAnalyser.h"
+#include "fretlark/transcription/FeatureAnalyser.h"
 
 #include <algorithm>
 #include <cmath>

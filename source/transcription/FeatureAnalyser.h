@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FftDifference.h"
-#include "Features.h"
-#include "SpectralCues.h"
+#include "fretlark/transcription/Features.h"
+#include "fretlark/transcription/FftDifference.h"
+#include "fretlark/transcription/SpectralCues.h"
 
 namespace fretlark::transcription
 {

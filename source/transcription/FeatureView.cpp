@@ -1,4 +1,4 @@
-#include "FeatureView.h"
+#include "fretlark/transcription/FeatureView.h"
 
 #include <algorithm>
 #include <cmath>

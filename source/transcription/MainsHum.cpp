@@ -1,4 +1,4 @@
-#include "MainsHum.h"
+#include "fretlark/transcription/MainsHum.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FeatureView.h"
+#include "fretlark/transcription/FeatureView.h"
 
 namespace fretlark::transcription
 {

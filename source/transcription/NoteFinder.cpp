@@ -1,8 +1,8 @@
-#include "MainsHum.h"
-#include "NoteSegments.h"
-#include "OnsetCandidates.h"
-#include "PitchNaming.h"
-#include "PitchWheel.h"
+#include "fretlark/transcription/MainsHum.h"
+#include "fretlark/transcription/NoteSegments.h"
+#include "fretlark/transcription/OnsetCandidates.h"
+#include "fretlark/transcription/PitchNaming.h"
+#include "fretlark/transcription/PitchWheel.h"
 
 namespace fretlark::transcription
 {

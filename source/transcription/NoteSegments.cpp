@@ -1,4 +1,4 @@
-#include "NoteSegments.h"
+#include "fretlark/transcription/NoteSegments.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "OnsetCandidates.h"
+#include "fretlark/transcription/OnsetCandidates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PitchNaming.h"
+#include "fretlark/transcription/PitchNaming.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoteSegments.h"
+#include "fretlark/transcription/NoteSegments.h"
 
 #include <vector>
 

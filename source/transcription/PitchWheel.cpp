@@ -1,4 +1,4 @@
-#include "PitchWheel.h"
+#include "fretlark/transcription/PitchWheel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpectralCues.h"
+#include "fretlark/transcription/SpectralCues.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features.h"
+#include "fretlark/transcription/Features.h"
 
 #include <complex>
 #include <vector>

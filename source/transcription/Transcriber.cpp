@@ -1,6 +1,6 @@
-#include "Transcriber.h"
+#include "fretlark/transcription/Transcriber.h"
 
-#include "Engine.h"
+#include "fretlark/engine/Engine.h"
 
 namespace fretlark::transcription
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FeatureAnalyser.h"
+#include "fretlark/transcription/FeatureAnalyser.h"
 
 #include <cstdint>
 #include <vector>

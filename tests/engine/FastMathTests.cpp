@@ -1,7 +1,7 @@
 // The cheaper exp2, tanh and tan against the library's, in double precision, over
 // the ranges the synth voice uses and beyond.
 
-#include "FastMath.h"
+#include "fretlark/engine/FastMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PitchTracker.h"
 #include "PlainDifferenceFunction.h"
 #include "RingingString.h"
+#include "fretlark/engine/PitchTracker.h"
 
 #include <gtest/gtest.h>
 

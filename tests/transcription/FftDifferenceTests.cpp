@@ -1,4 +1,4 @@
-#include "FftDifference.h"
+#include "fretlark/transcription/FftDifference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "Transcriber.h"
+#include "fretlark/transcription/Transcriber.h"
 
 #include <gtest/gtest.h>
 

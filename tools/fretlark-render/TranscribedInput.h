@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Transcriber.h"
+#include "fretlark/transcription/Transcriber.h"
 
 #include "PluginProcessor.h"
 

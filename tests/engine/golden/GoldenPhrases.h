@@ -7,8 +7,8 @@
 // table of cases cannot reach: the tracker, the input followers and the note
 // decision working together on real strings.
 
-#include "Engine.h"
 #include "TimedEvent.h"
+#include "fretlark/engine/Engine.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 // tracker's own method with it, and the benchmarks measure that method
 // against it.
 
-#include "PitchTracker.h"
+#include "fretlark/engine/PitchTracker.h"
 
 namespace quillon::reference
 {

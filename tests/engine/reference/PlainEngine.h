@@ -9,7 +9,7 @@
 // checks only these parts; the note engine's behaviour is held by its own
 // tests. A change of the voice's behaviour belongs here as well.
 
-#include "NoteEngine.h"
+#include "fretlark/engine/NoteEngine.h"
 
 namespace quillon::plain
 {

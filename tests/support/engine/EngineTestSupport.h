@@ -4,9 +4,9 @@
 // the same order as block processing, a capturing sink, the MIDI invariant,
 // and test signals.
 
-#include "Engine.h"
 #include "RingingString.h"
 #include "TimedEvent.h"
+#include "fretlark/engine/Engine.h"
 
 #include <gtest/gtest.h>
 

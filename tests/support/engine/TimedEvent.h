@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine.h"
+#include "fretlark/engine/Engine.h"
 
 namespace quillon::test
 {

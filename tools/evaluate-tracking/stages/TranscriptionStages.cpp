@@ -7,9 +7,9 @@
 // and prints, in input samples, a line per onset candidate ("onset FIRST"),
 // per part of a note segment ("part START END") and per note ("note START END
 // PITCH"), with the default settings that fretlark-render --transcribe uses.
-#include "NoteSegments.h"
-#include "OnsetCandidates.h"
-#include "Transcriber.h"
+#include "fretlark/transcription/NoteSegments.h"
+#include "fretlark/transcription/OnsetCandidates.h"
+#include "fretlark/transcription/Transcriber.h"
 
 #include <cstdio>
 #include <cstdlib>
