@@ -71,6 +71,8 @@ FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highest
             (double) features.framesPerPitch * std::max (1, (int) std::lround (sampleRate / 1000.0))
                 / decimationFor (sampleRate),
             noteRange (lowestNote, highestNote)),
+      pooling (sampleRate / decimationFor (sampleRate) / fftDifference.transformSize(),
+               fftDifference.transformSize() / 2 + 1, fftDifference.span()),
       analysisRate (sampleRate / decimation)
 {
     features.sampleRate = sampleRate;
@@ -164,6 +166,7 @@ void FeatureAnalyser::analysePitch()
         const double energy = fftDifference.compute (span.data(), difference.data());
         fftDifference.spanSpectrum (spectrum);
         cues.analyse (spectrum, frame);
+        pooling.pool (spectrum, frame.bands);
         const int longest = fftDifference.maxLag();
         if (energy > 1e-9 * fftDifference.window() && longest > shortestLag + 2)
         {

@@ -45,6 +45,7 @@ private:
 
     FftDifference fftDifference;
     SpectralCues cues;
+    BandPooling pooling;
     std::vector<float> span, difference, normalised;
     std::vector<std::complex<float>> spectrum;
     int shortestLag = 2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpectrumBands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +42,7 @@ struct Features
         // The rise of each one's own partials, apart from the other's, as addedShare.
         float addedApart = 0.0f; // the added note's, apart from the period's
         float periodRise = 0.0f; // the period's note's, apart from the added note's
+        Bands bands {}; // the span's spectrum, for the note model
     };
 
     double sampleRate = 48000.0;
