@@ -157,8 +157,9 @@ void FeatureAnalyser::endFrame()
 void FeatureAnalyser::analysePitch()
 {
     Features::PitchFrame frame;
+    // From the first frame on: the ring's zeros are the silence before the
+    // recording, so a note picked at once is analysed as picked from silence.
     const int n = fftDifference.span();
-    if (decimated >= n)
     {
         for (int i = 0; i < n; ++i)
             span[(size_t) i] = ring[(size_t) ((decimated - n + i) & (ringSize - 1))];
@@ -236,10 +237,6 @@ void FeatureAnalyser::analysePitch()
                        < periodicThreshold)
                 frame.aperiodicity = 1.0f;
         }
-    }
-    else
-    {
-        cues.skip();
     }
     features.pitch.push_back (frame);
 }

@@ -15,7 +15,7 @@ constexpr float impossible = NoteDecoder::unasked;
 const DecodingCosts& DecodingCosts::builtIn()
 {
     static const DecodingCosts chosen { noteDecodingCosts[0], noteDecodingCosts[1], noteDecodingCosts[2],
-                                        (int) noteDecodingCosts[3] };
+                                        (int) noteDecodingCosts[3], noteDecodingCosts[4] };
     return chosen;
 }
 
@@ -92,7 +92,7 @@ void NoteDecoder::step (const float* picked, const float* sounding)
         nextSounds[(size_t) n] = std::max (fromPick, held) + sounding[n];
     }
     for (int n = 0; n < notes; ++n)
-        picks[(size_t) n] = picked[n] > impossible ? pickFrom + picked[n] : impossible;
+        picks[(size_t) n] = picked[n] > impossible ? pickFrom + costs.pickWeight * picked[n] : impossible;
     std::swap (sounds, nextSounds);
     silence = std::max (silence, silenceFromNote);
 

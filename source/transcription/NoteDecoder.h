@@ -15,6 +15,7 @@ struct DecodingCosts
     float end = 2.0f; // a sounding note falling silent
     float absent = -6.0f; // a note's sounding log-odds where the model was not asked
     int pickApart = 6; // pitch frames: a pick counts only where its odds peak over as many each side
+    float pickWeight = 1.0f; // a pick's odds against a frame's sounding odds
     static const DecodingCosts& builtIn();
 };
 

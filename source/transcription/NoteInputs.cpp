@@ -11,7 +11,8 @@ constexpr int partials = 8;
 constexpr int contexts[] { -12, -6, 0, 3, 6, 12 }; // pitch frames around the one read
 constexpr double halfPartials[] { 0.5, 1.5, 2.5 };
 constexpr int halfContexts[] { 0, 6 };
-constexpr int levelContexts[] { -12, 0, 6 };
+constexpr int levelContexts[] { -12, 6 };
+constexpr float levelReach = 40.0f; // dB over the floor
 constexpr int periodContexts[] { -6, 0, 6 };
 constexpr float periodSteps[] { 0.0f, 12.0f, -12.0f, 19.0f, -19.0f, 24.0f, -24.0f }; // semitones
 // Envelope frames around a pitch frame's centre, in three windows, each
@@ -101,8 +102,11 @@ void NoteInputs::fill (size_t frame, int note, float* inputs) const
     for (const int context : halfContexts)
         for (size_t h = 0; h < std::size (halfPartials); ++h)
             *inputs++ = relative (t + context, bands.half[(size_t) note][h]);
+    // The level only as far as it tells a note from the noise floor, and
+    // its changes, so a louder or softer guitar reads the same.
+    *inputs++ = std::min (top - bandFloorDb, levelReach) * dbScale;
     for (const int context : levelContexts)
-        *inputs++ = (topLevel (t + context) - bandFloorDb) * dbScale;
+        *inputs++ = (topLevel (t + context) - top) * dbScale;
     for (const int context : periodContexts)
     {
         const auto at = t + context;

@@ -289,12 +289,11 @@ def main():
     parser.add_argument("--hidden", default="32,16")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--command", default="")
+    parser.add_argument("--weights", help="skip training: choose the decoding for these float32 weights")
     options = parser.parse_args()
 
     started = time.monotonic()
     np.random.seed(options.seed)
-    tool = os.path.join(options.build, "tools", "transcription-features", "fretlark-transcription-features")
-    stages_tool = os.path.join(options.build, "tools", "evaluate-tracking", "fretlark-transcription-stages")
     items, version = [], "none"
     if options.corpus:
         items, version = manifest_items(options.corpus)
@@ -306,6 +305,20 @@ def main():
     print(f"train: {len(train_items)} training files, {len(validation)} validation files", flush=True)
     os.makedirs(options.scratch, exist_ok=True)
 
+    if options.weights:
+        values = np.fromfile(options.weights, dtype=np.float32)
+        widths = [INPUTS] + [int(w) for w in values[2:1 + int(values[0])]] + [2]
+        x = None
+        trained = time.monotonic()
+    else:
+        values, widths, x, trained = extract_and_train(options, train_items, started)
+    weights_path = os.path.join(options.scratch, "weights.f32")
+    values.tofile(weights_path)
+    choose_and_write(options, values, widths, x, weights_path, validation, train_items, version, started, trained)
+
+
+def extract_and_train(options, train_items, started):
+    tool = os.path.join(options.build, "tools", "transcription-features", "fretlark-transcription-features")
     with multiprocessing.Pool(options.jobs) as pool:
         parts = pool.map(extract, [(i, tool, options.scratch, options.seed) for i in train_items], chunksize=1)
     x = np.concatenate([p[0] for p in parts])
@@ -320,20 +333,36 @@ def main():
     values = train(x, y_pick, y_sound, widths, options.seed, options.epochs, options.jobs)
     trained = time.monotonic()
     print(f"train: trained in {trained - started:.0f} s", flush=True)
-    weights_path = os.path.join(options.scratch, "weights.f32")
-    values.tofile(weights_path)
+    return values, widths, x, trained
+
+
+def by_style(items, found):
+    rows = []
+    for style in ("stopped", "ring-100-ms", "let-ring"):
+        chosen = [(i, f) for i, f in zip(items, found)
+                  if (style in i["wav"]) or (style == "stopped" and not any(s in i["wav"] for s in STYLE_SUFFIXES))]
+        if chosen:
+            rows.append(f"{style} {score([i for i, _ in chosen], [f for _, f in chosen]).f_measure:.3f}")
+    return ", ".join(rows)
+
+
+def choose_and_write(options, values, widths, x, weights_path, validation, train_items, version, started, trained):
+    tool = os.path.join(options.build, "tools", "transcription-features", "fretlark-transcription-features")
+    stages_tool = os.path.join(options.build, "tools", "evaluate-tracking", "fretlark-transcription-stages")
 
     with multiprocessing.Pool(options.jobs) as pool:
-        old = score(validation, pool.map(old_job, [(i, stages_tool) for i in validation], chunksize=1))
-        print(f"validation, hand-set rules: {describe(old)}", flush=True)
+        old_found = pool.map(old_job, [(i, stages_tool) for i in validation], chunksize=1)
+        old = score(validation, old_found)
+        print(f"validation, hand-set rules: {describe(old)}; {by_style(validation, old_found)}", flush=True)
         best = None
-        for pick in (2.0, 4.0, 6.0, 8.0):
-            for end in (1.0, 3.0):
-                for absent in (-4.0, -8.0):
-                    costs = (pick, end, absent, 6)
-                    tally = score(validation, pool.map(decode_job, [(i, tool, weights_path, costs) for i in validation],
-                                                       chunksize=1))
-                    print(f"validation, model at costs {costs}: {describe(tally)}", flush=True)
+        for weight in (4.0, 8.0, 16.0):
+            for pick in (2.0, 4.0, 6.0, 8.0):
+                for end in (3.0, 6.0):
+                    costs = (pick * weight, end, -4.0, 6, weight)
+                    found = pool.map(decode_job, [(i, tool, weights_path, costs) for i in validation], chunksize=1)
+                    tally = score(validation, found)
+                    print(f"validation, model at costs {costs}: {describe(tally)}; {by_style(validation, found)}",
+                          flush=True)
                     if best is None or tally.f_measure > best[0].f_measure:
                         best = (tally, costs)
     tally, costs = best
@@ -344,10 +373,11 @@ def main():
                         "count, widths, then each layer's weights and biases."))
     with open(os.path.join(options.out, "NoteDecodingCosts.inc"), "w") as f:
         f.write(c_array("noteDecodingCosts", costs, "Written by scripts/train-transcription: the decoding's pick, "
-                        "end and absent costs and pickApart, chosen on the validation split."))
+                        "end and absent costs, pickApart and pickWeight, chosen on the validation split."))
 
     # Fixed inputs and the model's outputs, for the library's test.
     rng = np.random.default_rng(options.seed)
+    x = extract((validation[0], tool, options.scratch, options.seed))[0]
     rows = x[rng.choice(len(x), size=16, replace=False)].astype(np.float32)
     outputs = run_model(values, rows)
     with open(options.fixture, "w") as f:
