@@ -212,19 +212,30 @@ def strings_played(notes):
     return strings
 
 
-def in_style(notes, style):
-    """The notes with their durations as the style plays them; onsets and pitches stay."""
+def in_style(notes, style, strings=None):
+    """The notes with their durations as the style plays them; onsets and pitches stay.
+    `strings` gives the string each note is played on where the phrase knows
+    it: a note then stops where its own string is played again in both
+    styles, and where its pitch is picked again on another string, since one
+    MIDI key cannot sound twice."""
     if style == "stopped":
         return list(notes)
-    out, strings = [], strings_played(notes)
+    known = strings is not None
+    if not known:
+        strings = strings_played(notes)
+    out = []
     for i, note in enumerate(notes):
         later = notes[i + 1:]
-        if style == "ring 100 ms":
-            end = later[0].onset + 0.1 if later else note.onset + note.duration
+        if known:
+            stops = [n for n, s in zip(later, strings[i + 1:]) if s == strings[i] or n.pitch == note.pitch]
+        elif style == "ring 100 ms":
             stops = [n for n in later if n.pitch == note.pitch]
         else:
+            stops = [n for n, s in zip(later, strings[i + 1:]) if s == strings[i]]
+        if style == "ring 100 ms":
+            end = later[0].onset + 0.1 if later else note.onset + note.duration
+        else:
             end = note.onset + NATURAL_RING
-            stops = [n for n, string in zip(later, strings[i + 1:]) if string == strings[i]]
         if later and later[0].legato:
             stops.insert(0, later[0])
         if stops:
