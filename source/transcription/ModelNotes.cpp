@@ -3,7 +3,6 @@
 #include "FeatureView.h"
 #include "MainsHum.h"
 #include "NoteInputs.h"
-#include "OnsetCandidates.h"
 #include "PitchWheel.h"
 
 #include <algorithm>
@@ -20,6 +19,9 @@ constexpr int clickBefore = 12, clickAfter = 8; // envelope frames
 // still 3 times that, at most 8 frames back.
 constexpr float clickRatio = 2.0f, clickStartRatio = 3.0f;
 constexpr int clickReach = 8;
+// The click is judged against the most of the 25 ms that end 2 ms before
+// it: a few periods of the lowest string, without the burst's own first frames.
+constexpr int baselineFrames = 25, baselineGap = 2; // envelope frames
 
 float baselineBefore (const std::vector<float>& values, int64_t frame)
 {
@@ -80,30 +82,11 @@ void forEachFrame (const Features& features, const Settings& settings, const Not
         visit (picked.data(), sounding.data());
     }
 }
-} // namespace
-
-FrameOdds modelOdds (const Features& features, const Settings& settings, const NoteModel& model,
-                     const DecodingCosts& costs)
+// Each decoded note from its pick, placed by the pick's click.
+std::vector<Note> placeNotes (const FeatureView& view, const std::vector<DecodedNote>& decoded)
 {
-    FrameOdds odds;
-    forEachFrame (features, settings, model, costs,
-                  [&odds, notes = noteRange (settings.lowestNote, settings.highestNote)] (const float* picked, const float* sounding)
-                  {
-                      const auto count = notes.highest - notes.lowest + 1;
-                      odds.picked.insert (odds.picked.end(), picked, picked + count);
-                      odds.sounding.insert (odds.sounding.end(), sounding, sounding + count);
-                  });
-    return odds;
-}
-
-std::vector<Note> findModelNotes (const Features& features, const Settings& settings, const NoteModel& model,
-                                  const DecodingCosts& costs)
-{
-    const FeatureView view (features, settings);
-    NoteDecoder decoder (view.allowed, costs);
-    forEachFrame (features, settings, model, costs,
-                  [&decoder] (const float* picked, const float* sounding) { decoder.push (picked, sounding); });
-    const auto decoded = decoder.finish();
+    const auto& features = view.features;
+    const auto& settings = view.settings;
 
     std::vector<Note> notes;
     const auto lastFrame = (int64_t) features.pitch.size();
@@ -132,5 +115,16 @@ std::vector<Note> findModelNotes (const Features& features, const Settings& sett
         notes.push_back (std::move (note));
     }
     return notes;
+}
+} // namespace
+
+std::vector<Note> findModelNotes (const Features& features, const Settings& settings, const NoteModel& model,
+                                  const DecodingCosts& costs)
+{
+    const FeatureView view (features, settings);
+    NoteDecoder decoder (view.allowed, costs);
+    forEachFrame (features, settings, model, costs,
+                  [&decoder] (const float* picked, const float* sounding) { decoder.push (picked, sounding); });
+    return placeNotes (view, decoder.finish());
 }
 } // namespace fretlark::transcription

@@ -137,10 +137,12 @@ std::vector<DecodedNote> NoteDecoder::finish()
         const auto flags = fromSounding[(size_t) t];
         if (state == 2)
         {
-            const bool fromPick = (soundingFromPick[(size_t) t * (size_t) words + (size_t) (note / 64)] >> (note % 64)) & 1;
-            state = fromPick ? 1 : 2;
-            if (fromPick)
+            const auto word = (size_t) t * (size_t) words + (size_t) (note / 64);
+            if ((soundingFromPick[word] >> (note % 64)) & 1)
+            {
+                state = 1;
                 found.push_back ({ t - 1, end, range.lowest + note });
+            }
         }
         else if (state == 1)
         {

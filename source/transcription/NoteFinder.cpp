@@ -1,5 +1,4 @@
 #include "MainsHum.h"
-#include "ModelNotes.h"
 #include "NoteSegments.h"
 #include "OnsetCandidates.h"
 #include "PitchNaming.h"
@@ -86,10 +85,6 @@ void addNotes (const FeatureView& view, const NoteSegment& segment, std::vector<
 } // namespace
 
 std::vector<Note> findNotes (const Features& features, const Settings& settings)
-{
-    return findModelNotes (features, settings, NoteModel::builtIn(), DecodingCosts::builtIn());
-}
-std::vector<Note> findNotesOld (const Features& features, const Settings& settings)
 {
     const FeatureView view (features, settings);
     const auto onsets = findOnsetCandidates (view);

@@ -1,5 +1,7 @@
 #include "NoteInputs.h"
 
+#include "FeatureView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,17 +10,20 @@ namespace fretlark::transcription
 namespace
 {
 constexpr int partials = 8;
-constexpr int contexts[] { -12, -6, 0, 3, 6, 12 }; // pitch frames around the one read
+// Pitch frames around the one read: a pick's rise within an analysis span
+// either side, and the 100 and 200 ms before, where a ringing note was
+// already there and a new one was not.
+constexpr int contexts[] { -50, -25, -12, -6, 0, 3, 6, 12 };
 constexpr double halfPartials[] { 0.5, 1.5, 2.5 };
 constexpr int halfContexts[] { 0, 6 };
-constexpr int levelContexts[] { -12, 6 };
+constexpr int levelContexts[] { -12, 0, 6 };
 constexpr float levelReach = 40.0f; // dB over the floor
 constexpr int periodContexts[] { -6, 0, 6 };
 constexpr float periodSteps[] { 0.0f, 12.0f, -12.0f, 19.0f, -19.0f, 24.0f, -24.0f }; // semitones
 // Envelope frames around a pitch frame's centre, in three windows, each
 // judged against the 25 ms that end 2 ms before it.
 constexpr int envelopeWindows[] { -12, -4, 4 }, envelopeWidth = 8, baseline = 25, gap = 2;
-constexpr int candidateCount = 8, candidatePartials = 5;
+constexpr int candidateCount = 10, candidatePartials = 5;
 constexpr float silentDb = 15.0f; // a frame whose loudest band is this little above the floor holds no note
 constexpr float dbScale = 1.0f / 20.0f;
 
@@ -47,13 +52,7 @@ const PartialBands& partialBands()
 
 float logRatio (float x, float y) { return std::clamp (std::log10 ((x + 1e-12f) / (y + 1e-12f)), -3.0f, 3.0f); }
 
-float largest (const std::vector<float>& values, int64_t from, int64_t to)
-{
-    float most = 0.0f;
-    for (auto k = std::max<int64_t> (0, from); k < std::min ((int64_t) values.size(), to); ++k)
-        most = std::max (most, values[(size_t) k]);
-    return most;
-}
+constexpr auto largest = FeatureView::largest;
 } // namespace
 
 NoteInputs::NoteInputs (const Features& f) : features (f)
@@ -92,7 +91,11 @@ void NoteInputs::fill (size_t frame, int note, float* inputs) const
 {
     const auto t = (int64_t) frame;
     const auto& bands = partialBands();
-    const float top = topLevel (t);
+    // Every context against the loudest band of them all, so a note damped
+    // while another rings reads as its own fall, not as the other's rise.
+    float top = bandFloorDb;
+    for (const int context : contexts)
+        top = std::max (top, topLevel (t + context));
     const auto relative = [this, top] (int64_t at, int band)
     { return (bandLevel (at, band) - top) * dbScale; };
 
@@ -104,7 +107,7 @@ void NoteInputs::fill (size_t frame, int note, float* inputs) const
             *inputs++ = relative (t + context, bands.half[(size_t) note][h]);
     // The level only as far as it tells a note from the noise floor, and
     // its changes, so a louder or softer guitar reads the same.
-    *inputs++ = std::min (top - bandFloorDb, levelReach) * dbScale;
+    *inputs++ = std::min (topLevel (t) - bandFloorDb, levelReach) * dbScale;
     for (const int context : levelContexts)
         *inputs++ = (topLevel (t + context) - top) * dbScale;
     for (const int context : periodContexts)

@@ -13,7 +13,7 @@ namespace fretlark::transcription
 // relation to the note, and the pick's click and level rise in the envelope.
 // The same reading feeds training (tools/transcription-features) and the
 // transcription, so the two cannot differ.
-constexpr int noteInputCount = 91;
+constexpr int noteInputCount = 108;
 
 class NoteInputs
 {

@@ -25,7 +25,7 @@ import corpus as evaluation_corpus  # noqa: E402
 import scoring  # noqa: E402
 import wavfiles  # noqa: E402
 
-INPUTS = 91
+INPUTS = 108
 LOWEST, HIGHEST = 28, 88  # the default settings' note range
 STYLE_SUFFIXES = ("-let-ring", "-ring-100-ms")
 NEAR_PICK = 15  # pitch frames either side of a pick where every candidate is a sample
@@ -52,7 +52,8 @@ def evaluation_items(folder):
                 if name.endswith(".wav") and os.path.exists(os.path.join(root, name[:-4] + ".notes")):
                     wav = os.path.join(root, name)
                     split = "validation" if zlib.crc32(phrase_of(wav).encode()) % 4 == 0 else "train"
-                    items.append({"wav": wav, "truth": wav[:-4] + ".notes", "split": split, "source": set_name})
+                    items.append({"wav": wav, "truth": wav[:-4] + ".notes", "split": split, "source": set_name,
+                                  "origin": "evaluation"})
     return sorted(items, key=lambda item: item["wav"])
 
 
@@ -61,7 +62,7 @@ def manifest_items(folder):
         manifest = json.load(f)
     items = []
     for item in manifest["items"]:
-        item = dict(item)
+        item = dict(item, origin="corpus")
         for key in ("wav", "truth"):
             if not os.path.isabs(item[key]):
                 item[key] = os.path.join(folder, item[key])
@@ -236,7 +237,13 @@ def decode_job(job):
     return notes, len(samples) / 4 / rate
 
 
-def old_job(job):
+def pool_map_decode(jobs, items, tool, weights_path, costs):
+    with multiprocessing.Pool(jobs) as pool:
+        return pool.map(decode_job, [(i, tool, weights_path, costs) for i in items], chunksize=1)
+
+
+def library_job(job):
+    """The notes the library's hand-set rules find (fretlark-transcription-stages), to weigh the model against."""
     item, stages_tool = job
     samples, rate = samples_of(item["wav"])
     notes = []
@@ -285,8 +292,8 @@ def main():
     parser.add_argument("--out", required=True, help="the library's source folder to write the model into")
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--epochs", type=int, default=6)
-    parser.add_argument("--hidden", default="32,16")
+    parser.add_argument("--epochs", type=int, default=8)
+    parser.add_argument("--hidden", default="48,24")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--command", default="")
     parser.add_argument("--weights", help="skip training: choose the decoding for these float32 weights")
@@ -306,6 +313,7 @@ def main():
     os.makedirs(options.scratch, exist_ok=True)
 
     if options.weights:
+        # Choose the decoding again for weights already trained.
         values = np.fromfile(options.weights, dtype=np.float32)
         widths = [INPUTS] + [int(w) for w in values[2:1 + int(values[0])]] + [2]
         x = None
@@ -346,27 +354,40 @@ def by_style(items, found):
     return ", ".join(rows)
 
 
+def by_origin(items, found):
+    rows = []
+    for origin in ("evaluation", "corpus"):
+        chosen = [(i, f) for i, f in zip(items, found) if i["origin"] == origin]
+        if chosen:
+            rows.append(f"{origin} {score([i for i, _ in chosen], [f for _, f in chosen]).f_measure:.3f}")
+    return ", ".join(rows)
+
+
 def choose_and_write(options, values, widths, x, weights_path, validation, train_items, version, started, trained):
     tool = os.path.join(options.build, "tools", "transcription-features", "fretlark-transcription-features")
     stages_tool = os.path.join(options.build, "tools", "evaluate-tracking", "fretlark-transcription-stages")
 
     with multiprocessing.Pool(options.jobs) as pool:
-        old_found = pool.map(old_job, [(i, stages_tool) for i in validation], chunksize=1)
+        old_found = pool.map(library_job, [(i, stages_tool) for i in validation], chunksize=1)
         old = score(validation, old_found)
-        print(f"validation, hand-set rules: {describe(old)}; {by_style(validation, old_found)}", flush=True)
+        print(f"validation, the hand-set rules: {describe(old)}; {by_style(validation, old_found)}", flush=True)
+        print(f"validation, the hand-set rules: {by_origin(validation, old_found)}", flush=True)
         best = None
-        for weight in (4.0, 8.0, 16.0):
-            for pick in (2.0, 4.0, 6.0, 8.0):
-                for end in (3.0, 6.0):
+        for weight in (8.0, 16.0, 32.0):
+            for pick in (2.0, 3.0, 4.0):
+                for end in (3.0,):
                     costs = (pick * weight, end, -4.0, 6, weight)
                     found = pool.map(decode_job, [(i, tool, weights_path, costs) for i in validation], chunksize=1)
                     tally = score(validation, found)
-                    print(f"validation, model at costs {costs}: {describe(tally)}; {by_style(validation, found)}",
-                          flush=True)
+                    print(f"validation, model at costs {costs}: {describe(tally)}; {by_style(validation, found)}; "
+                          f"{by_origin(validation, found)}", flush=True)
                     if best is None or tally.f_measure > best[0].f_measure:
                         best = (tally, costs)
     tally, costs = best
-    print(f"validation, chosen costs {costs}: {describe(tally)}; hand-set rules {describe(old)}", flush=True)
+    print(f"validation, chosen costs {costs}: {describe(tally)}; the hand-set rules {describe(old)}", flush=True)
+    chosen_found = pool_map_decode(options.jobs, validation, tool, weights_path, costs)
+    split_figures = f"model {by_origin(validation, chosen_found)}; the hand-set rules {by_origin(validation, old_found)}"
+    print(f"validation by origin: {split_figures}", flush=True)
 
     with open(os.path.join(options.out, "NoteModelWeights.inc"), "w") as f:
         f.write(c_array("noteModelValues", values, "Written by scripts/train-transcription: the note model's layer "
@@ -395,8 +416,9 @@ Corpus: {version}; {len(train_items)} training files, {len(validation)} validati
 Network: {' - '.join(str(w) for w in widths)}, {len(values)} values
 Training: {trained - started:.0f} s on {options.jobs} threads
 Validation split, model: {describe(tally)}
-Validation split, hand-set rules: {describe(old)}
-Decoding costs (pick, end, absent, pickApart): {costs}
+Validation split, the hand-set rules: {describe(old)}
+Validation split by origin (F): {split_figures}
+Decoding costs (pick, end, absent, pickApart, pickWeight): {costs}
 Held-out group: not read yet
 """)
     print(f"train: done in {time.monotonic() - started:.0f} s", flush=True)
