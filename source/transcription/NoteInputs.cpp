@@ -69,6 +69,21 @@ float NoteInputs::bandLevel (int64_t frame, int band) const
     return bandDb (features.pitch[(size_t) frame].bands[(size_t) band]);
 }
 
+float NoteInputs::bandAmplitude (int64_t frame, int band) const
+{
+    // Each step's amplitude over the floor's, looked up: the candidates weigh every note's partials in every frame.
+    static const auto amplitudes = []
+    {
+        std::array<float, 256> table {};
+        for (size_t step = 0; step < table.size(); ++step)
+            table[step] = std::pow (10.0f, (bandDb ((uint8_t) step) - bandFloorDb) * dbScale);
+        return table;
+    }();
+    if (frame < 0 || frame >= (int64_t) frames() || band < 0 || band >= spectrumBands)
+        return amplitudes[0];
+    return amplitudes[features.pitch[(size_t) frame].bands[(size_t) band]];
+}
+
 float NoteInputs::topLevel (int64_t frame) const
 {
     return frame < 0 || frame >= (int64_t) frames() ? bandFloorDb : tops[(size_t) frame];
@@ -143,8 +158,7 @@ void NoteInputs::candidates (size_t frame, NoteRange range, std::vector<int>& no
         for (int h = 0; h < candidatePartials; ++h)
         {
             const int band = bands.whole[(size_t) note][(size_t) h];
-            const float db = std::max (bandLevel (t, band), bandLevel (t + 6, band));
-            sum += std::pow (10.0f, (db - bandFloorDb) * dbScale) / (float) (h + 1);
+            sum += std::max (bandAmplitude (t, band), bandAmplitude (t + 6, band)) / (float) (h + 1);
         }
         saliences[(size_t) count++] = { sum, note };
     }

@@ -31,6 +31,7 @@ public:
 
 private:
     float bandLevel (int64_t frame, int band) const; // dB; the floor outside the recording or the grid
+    float bandAmplitude (int64_t frame, int band) const; // linear, the floor's 1
     float topLevel (int64_t frame) const;
     void envelopeCues (int64_t frame, float* cues) const;
 

@@ -31,7 +31,13 @@ NoteModel NoteModel::fromValues (const float* values, size_t count)
         const auto weightCount = (size_t) layer.inputs * (size_t) layer.outputs;
         if (at + weightCount + (size_t) layer.outputs > count)
             return {};
-        layer.weights.assign (values + at, values + at + weightCount);
+        // Kept input by input, so a layer adds one input's share to all its
+        // outputs at once, a loop the compiler can run on several outputs in
+        // one instruction, each output's sum still taken in input order.
+        layer.weights.resize (weightCount);
+        for (size_t output = 0; output < (size_t) layer.outputs; ++output)
+            for (size_t input = 0; input < (size_t) layer.inputs; ++input)
+                layer.weights[input * (size_t) layer.outputs + output] = values[at + output * (size_t) layer.inputs + input];
         at += weightCount;
         layer.biases.assign (values + at, values + at + layer.outputs);
         at += (size_t) layer.outputs;
@@ -59,15 +65,18 @@ NoteModel::Odds NoteModel::evaluate (const float* inputs, std::vector<float>& sc
     for (size_t l = 0; l < layers.size(); ++l)
     {
         const auto& layer = layers[l];
-        const float* row = layer.weights.data();
-        for (int o = 0; o < layer.outputs; ++o, row += layer.inputs)
+        std::copy (layer.biases.begin(), layer.biases.end(), out);
+        const float* column = layer.weights.data();
+        for (int i = 0; i < layer.inputs; ++i, column += layer.outputs)
         {
-            float sum = layer.biases[(size_t) o];
-            for (int i = 0; i < layer.inputs; ++i)
-                sum += row[i] * in[i];
-            // Rectified between layers; the last gives the log-odds as they are.
-            out[o] = l + 1 < layers.size() ? std::max (0.0f, sum) : sum;
+            const float x = in[i];
+            for (int o = 0; o < layer.outputs; ++o)
+                out[o] += column[o] * x;
         }
+        // Rectified between layers; the last gives the log-odds as they are.
+        if (l + 1 < layers.size())
+            for (int o = 0; o < layer.outputs; ++o)
+                out[o] = std::max (0.0f, out[o]);
         in = out;
         out = out == scratch.data() ? scratch.data() + widest : scratch.data();
     }

@@ -36,7 +36,7 @@ private:
     struct Layer
     {
         int inputs = 0, outputs = 0;
-        std::vector<float> weights, biases;
+        std::vector<float> weights, biases; // weights input by input: all of an input's outputs together
     };
     std::vector<Layer> layers;
 };
