@@ -105,7 +105,7 @@ void transcribeAMinuteOfPlucksWithTheNoteModel (benchmark::State& state)
     size_t notes = 0;
     for (auto _ : state)
     {
-        transcription::FeatureAnalyser analyser (sampleRate, settings.lowestNote, settings.highestNote);
+        transcription::FeatureAnalyser analyser (sampleRate, settings.lowestNote, settings.highestNote, true);
         for (int start = 0; start < audio.getNumSamples(); start += 512)
             analyser.push (audio.getReadPointer (0, start), std::min (512, audio.getNumSamples() - start));
         notes = transcription::findModelNotes (analyser.take(), settings, transcription::NoteModel::builtIn(),

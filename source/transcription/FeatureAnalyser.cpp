@@ -55,9 +55,10 @@ void designLowpass (double sampleRate, double analysisRate, double stages[2][5])
 }
 } // namespace
 
-FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote)
+FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, bool withBands)
     : FeatureAnalyser (sampleRate, lowestNote, highestNote, own)
 {
+    keepBands = withBands;
 }
 
 FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, Features& destination)
@@ -167,7 +168,11 @@ void FeatureAnalyser::analysePitch()
         const double energy = fftDifference.compute (span.data(), difference.data());
         fftDifference.spanSpectrum (spectrum);
         cues.analyse (spectrum, frame);
-        pooling.pool (spectrum, frame.bands);
+        if (keepBands)
+        {
+            features.bands.emplace_back();
+            pooling.pool (spectrum, features.bands.back());
+        }
         const int longest = fftDifference.maxLag();
         if (energy > 1e-9 * fftDifference.window() && longest > shortestLag + 2)
         {

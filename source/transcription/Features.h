@@ -42,7 +42,6 @@ struct Features
         // The rise of each one's own partials, apart from the other's, as addedShare.
         float addedApart = 0.0f; // the added note's, apart from the period's
         float periodRise = 0.0f; // the period's note's, apart from the added note's
-        Bands bands {}; // the span's spectrum, for the note model
     };
 
     double sampleRate = 48000.0;
@@ -54,6 +53,10 @@ struct Features
     int framesPerPitch = 4; // envelope frames between two pitch frames
     int64_t pitchDelay = 0; // input samples from a pitch frame's centre to its end
     std::vector<PitchFrame> pitch; // pitch frame i ends with envelope frame (i + 1) * framesPerPitch - 1
+    // Each pitch frame's span as the note model reads it, where the analyser
+    // was asked for them; none otherwise, so what the note model alone needs
+    // costs the take's capture nothing.
+    std::vector<Bands> bands;
 
     int64_t frameStart (int64_t frame) const { return frame * frameLength; }
 

@@ -57,16 +57,16 @@ constexpr auto largest = FeatureView::largest;
 
 NoteInputs::NoteInputs (const Features& f) : features (f)
 {
-    tops.resize (f.pitch.size());
+    tops.resize (f.bands.size());
     for (size_t i = 0; i < tops.size(); ++i)
-        tops[i] = bandDb (*std::max_element (f.pitch[i].bands.begin(), f.pitch[i].bands.end()));
+        tops[i] = bandDb (*std::max_element (f.bands[i].begin(), f.bands[i].end()));
 }
 
 float NoteInputs::bandLevel (int64_t frame, int band) const
 {
     if (frame < 0 || frame >= (int64_t) frames() || band < 0 || band >= spectrumBands)
         return bandFloorDb;
-    return bandDb (features.pitch[(size_t) frame].bands[(size_t) band]);
+    return bandDb (features.bands[(size_t) frame][(size_t) band]);
 }
 
 float NoteInputs::bandAmplitude (int64_t frame, int band) const
@@ -81,7 +81,7 @@ float NoteInputs::bandAmplitude (int64_t frame, int band) const
     }();
     if (frame < 0 || frame >= (int64_t) frames() || band < 0 || band >= spectrumBands)
         return amplitudes[0];
-    return amplitudes[features.pitch[(size_t) frame].bands[(size_t) band]];
+    return amplitudes[features.bands[(size_t) frame][(size_t) band]];
 }
 
 float NoteInputs::topLevel (int64_t frame) const

@@ -20,7 +20,8 @@ class NoteInputs
 public:
     explicit NoteInputs (const Features& features);
 
-    size_t frames() const { return features.pitch.size(); }
+    // The pitch frames with bands: none where the analyser was not asked for them.
+    size_t frames() const { return features.bands.size(); }
 
     void fill (size_t frame, int note, float* inputs) const;
 

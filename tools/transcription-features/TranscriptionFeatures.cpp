@@ -41,7 +41,7 @@ int usage()
 
 Features analyse (double sampleRate, const Settings& settings)
 {
-    FeatureAnalyser analyser (sampleRate, settings.lowestNote, settings.highestNote);
+    FeatureAnalyser analyser (sampleRate, settings.lowestNote, settings.highestNote, true);
     std::vector<float> block (8192);
     for (;;)
     {
