@@ -33,11 +33,13 @@ std::pair<int64_t, bool> pickFrame (const FeatureView& view, int64_t pitchFrame)
 {
     const auto& features = view.features;
     const auto& sharp = features.sharpness;
-    const auto centre = std::clamp<int64_t> (features.pitchCentre (pitchFrame) / features.frameLength, 0,
-                                             (int64_t) sharp.size() - 1);
+    const auto centre =
+        std::clamp<int64_t> (features.pitchCentre (pitchFrame) / features.frameLength, 0, (int64_t) sharp.size() - 1);
     int64_t peak = centre;
     float strongest = 0.0f;
-    for (auto k = std::max<int64_t> (0, centre - clickBefore); k < std::min<int64_t> ((int64_t) sharp.size(), centre + clickAfter); ++k)
+    for (auto k = std::max<int64_t> (0, centre - clickBefore);
+         k < std::min<int64_t> ((int64_t) sharp.size(), centre + clickAfter);
+         ++k)
     {
         const float ratio = sharp[(size_t) k] / (baselineBefore (sharp, k) + view.burstFloor());
         if (ratio > strongest)
@@ -56,7 +58,10 @@ std::pair<int64_t, bool> pickFrame (const FeatureView& view, int64_t pitchFrame)
 }
 
 template <typename Visit>
-void forEachFrame (const Features& features, const Settings& settings, const NoteModel& model, const DecodingCosts& costs,
+void forEachFrame (const Features& features,
+                   const Settings& settings,
+                   const NoteModel& model,
+                   const DecodingCosts& costs,
                    Visit&& visit)
 {
     const auto range = noteRange (settings.lowestNote, settings.highestNote);
@@ -110,7 +115,9 @@ std::vector<Note> placeNotes (const FeatureView& view, const std::vector<Decoded
         if ((! clicked || onsetFrame < baselineFrames + baselineGap) && isHum (view, note))
             continue;
         if (settings.bends)
-            followWheel (view, note, (size_t) found.pick,
+            followWheel (view,
+                         note,
+                         (size_t) found.pick,
                          (size_t) std::min (lastFrame, found.end + (int64_t) view.spanFrames()));
         notes.push_back (std::move (note));
     }
@@ -118,12 +125,15 @@ std::vector<Note> placeNotes (const FeatureView& view, const std::vector<Decoded
 }
 } // namespace
 
-std::vector<Note> findModelNotes (const Features& features, const Settings& settings, const NoteModel& model,
-                                  const DecodingCosts& costs)
+std::vector<Note>
+findModelNotes (const Features& features, const Settings& settings, const NoteModel& model, const DecodingCosts& costs)
 {
     const FeatureView view (features, settings);
     NoteDecoder decoder (view.allowed, costs);
-    forEachFrame (features, settings, model, costs,
+    forEachFrame (features,
+                  settings,
+                  model,
+                  costs,
                   [&decoder] (const float* picked, const float* sounding) { decoder.push (picked, sounding); });
     return placeNotes (view, decoder.finish());
 }

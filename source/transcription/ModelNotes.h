@@ -11,6 +11,6 @@ namespace fretlark::transcription
 // placed to the millisecond by the pick's click in the envelope frames. A
 // second note finder beside findNotes, for the evaluation to weigh; it reads
 // the bands, so the features must come from an analyser asked for them.
-std::vector<Note> findModelNotes (const Features& features, const Settings& settings, const NoteModel& model,
-                                  const DecodingCosts& costs);
+std::vector<Note>
+findModelNotes (const Features& features, const Settings& settings, const NoteModel& model, const DecodingCosts& costs);
 } // namespace fretlark::transcription

@@ -14,14 +14,16 @@ constexpr float impossible = NoteDecoder::unasked;
 
 const DecodingCosts& DecodingCosts::builtIn()
 {
-    static const DecodingCosts chosen { noteDecodingCosts[0], noteDecodingCosts[1], noteDecodingCosts[2],
-                                        (int) noteDecodingCosts[3], noteDecodingCosts[4] };
+    static const DecodingCosts chosen{ noteDecodingCosts[0],
+                                       noteDecodingCosts[1],
+                                       noteDecodingCosts[2],
+                                       (int) noteDecodingCosts[3],
+                                       noteDecodingCosts[4] };
     return chosen;
 }
 
 NoteDecoder::NoteDecoder (NoteRange r, const DecodingCosts& c)
-    : range (r), costs (c), notes (r.highest - r.lowest + 1),
-      words ((r.highest - r.lowest + 1 + 63) / 64)
+    : range (r), costs (c), notes (r.highest - r.lowest + 1), words ((r.highest - r.lowest + 1 + 63) / 64)
 {
     const auto ringFrames = (size_t) (2 * costs.pickApart + 1);
     pickedRing.assign (ringFrames * (size_t) notes, impossible);
@@ -88,7 +90,7 @@ void NoteDecoder::step (const float* picked, const float* sounding)
         const float fromPick = picks[(size_t) n];
         const float held = sounds[(size_t) n];
         if (fromPick > held)
-            soundingFromPick[base + (size_t) (n / 64)] |= uint64_t { 1 } << (n % 64);
+            soundingFromPick[base + (size_t) (n / 64)] |= uint64_t{ 1 } << (n % 64);
         nextSounds[(size_t) n] = std::max (fromPick, held) + sounding[n];
     }
     for (int n = 0; n < notes; ++n)

@@ -13,16 +13,16 @@ constexpr int partials = 8;
 // Pitch frames around the one read: a pick's rise within an analysis span
 // either side, and the 100 and 200 ms before, where a ringing note was
 // already there and a new one was not.
-constexpr int contexts[] { -50, -25, -12, -6, 0, 3, 6, 12 };
-constexpr double halfPartials[] { 0.5, 1.5, 2.5 };
-constexpr int halfContexts[] { 0, 6 };
-constexpr int levelContexts[] { -12, 0, 6 };
+constexpr int contexts[]{ -50, -25, -12, -6, 0, 3, 6, 12 };
+constexpr double halfPartials[]{ 0.5, 1.5, 2.5 };
+constexpr int halfContexts[]{ 0, 6 };
+constexpr int levelContexts[]{ -12, 0, 6 };
 constexpr float levelReach = 40.0f; // dB over the floor
-constexpr int periodContexts[] { -6, 0, 6 };
-constexpr float periodSteps[] { 0.0f, 12.0f, -12.0f, 19.0f, -19.0f, 24.0f, -24.0f }; // semitones
+constexpr int periodContexts[]{ -6, 0, 6 };
+constexpr float periodSteps[]{ 0.0f, 12.0f, -12.0f, 19.0f, -19.0f, 24.0f, -24.0f }; // semitones
 // Envelope frames around a pitch frame's centre, in three windows, each
 // judged against the 25 ms that end 2 ms before it.
-constexpr int envelopeWindows[] { -12, -4, 4 }, envelopeWidth = 8, baseline = 25, gap = 2;
+constexpr int envelopeWindows[]{ -12, -4, 4 }, envelopeWidth = 8, baseline = 25, gap = 2;
 constexpr int candidateCount = 10, candidatePartials = 5;
 constexpr float silentDb = 15.0f; // a frame whose loudest band is this little above the floor holds no note
 constexpr float dbScale = 1.0f / 20.0f;
@@ -40,8 +40,8 @@ struct PartialBands
                 half[(size_t) n][h] = bandOf (halfPartials[h] * noteFrequency (n));
         }
     }
-    std::array<std::array<int, partials>, 128> whole {};
-    std::array<std::array<int, std::size (halfPartials)>, 128> half {};
+    std::array<std::array<int, partials>, 128> whole{};
+    std::array<std::array<int, std::size (halfPartials)>, 128> half{};
 };
 
 const PartialBands& partialBands()
@@ -74,7 +74,7 @@ float NoteInputs::bandAmplitude (int64_t frame, int band) const
     // Each step's amplitude over the floor's, looked up: the candidates weigh every note's partials in every frame.
     static const auto amplitudes = []
     {
-        std::array<float, 256> table {};
+        std::array<float, 256> table{};
         for (size_t step = 0; step < table.size(); ++step)
             table[step] = std::pow (10.0f, (bandDb ((uint8_t) step) - bandFloorDb) * dbScale);
         return table;
@@ -96,8 +96,10 @@ void NoteInputs::envelopeCues (int64_t frame, float* cues) const
     {
         const auto from = centre + window, to = from + envelopeWidth;
         const auto before = from - gap;
-        *cues++ = logRatio (largest (features.sharpness, from, to), largest (features.sharpness, before - baseline, before));
-        *cues++ = logRatio (largest (features.brightness, from, to), largest (features.brightness, before - baseline, before));
+        *cues++ =
+            logRatio (largest (features.sharpness, from, to), largest (features.sharpness, before - baseline, before));
+        *cues++ = logRatio (largest (features.brightness, from, to),
+                            largest (features.brightness, before - baseline, before));
         *cues++ = logRatio (largest (features.peaks, from, to), largest (features.peaks, before - baseline, before));
     }
 }
@@ -111,8 +113,7 @@ void NoteInputs::fill (size_t frame, int note, float* inputs) const
     float top = bandFloorDb;
     for (const int context : contexts)
         top = std::max (top, topLevel (t + context));
-    const auto relative = [this, top] (int64_t at, int band)
-    { return (bandLevel (at, band) - top) * dbScale; };
+    const auto relative = [this, top] (int64_t at, int band) { return (bandLevel (at, band) - top) * dbScale; };
 
     for (const int context : contexts)
         for (int h = 0; h < partials; ++h)
@@ -150,7 +151,7 @@ void NoteInputs::candidates (size_t frame, NoteRange range, std::vector<int>& no
         return;
 
     const auto& bands = partialBands();
-    std::array<std::pair<float, int>, 128> saliences {};
+    std::array<std::pair<float, int>, 128> saliences{};
     int count = 0;
     for (int note = range.lowest; note <= range.highest; ++note)
     {
@@ -163,7 +164,9 @@ void NoteInputs::candidates (size_t frame, NoteRange range, std::vector<int>& no
         saliences[(size_t) count++] = { sum, note };
     }
     const auto kept = std::min (count, candidateCount);
-    std::partial_sort (saliences.begin(), saliences.begin() + kept, saliences.begin() + count,
+    std::partial_sort (saliences.begin(),
+                       saliences.begin() + kept,
+                       saliences.begin() + count,
                        [] (const auto& a, const auto& b) { return a.first > b.first; });
     for (int i = 0; i < kept; ++i)
         notes.push_back (saliences[(size_t) i].second);
@@ -174,7 +177,8 @@ void NoteInputs::candidates (size_t frame, NoteRange range, std::vector<int>& no
         if (at >= (int64_t) frames() || features.pitch[(size_t) at].pitch <= 0.0f)
             continue;
         const int named = (int) std::lround (features.pitch[(size_t) at].pitch);
-        if (named >= range.lowest && named <= range.highest && std::find (notes.begin(), notes.end(), named) == notes.end())
+        if (named >= range.lowest && named <= range.highest
+            && std::find (notes.begin(), notes.end(), named) == notes.end())
             notes.push_back (named);
     }
     std::sort (notes.begin(), notes.end());

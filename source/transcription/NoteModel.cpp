@@ -37,7 +37,8 @@ NoteModel NoteModel::fromValues (const float* values, size_t count)
         layer.weights.resize (weightCount);
         for (size_t output = 0; output < (size_t) layer.outputs; ++output)
             for (size_t input = 0; input < (size_t) layer.inputs; ++input)
-                layer.weights[input * (size_t) layer.outputs + output] = values[at + output * (size_t) layer.inputs + input];
+                layer.weights[input * (size_t) layer.outputs + output] =
+                    values[at + output * (size_t) layer.inputs + input];
         at += weightCount;
         layer.biases.assign (values + at, values + at + layer.outputs);
         at += (size_t) layer.outputs;

@@ -29,8 +29,7 @@ int bandOf (double hz)
     return std::min (spectrumBands, linearBands + (int) std::floor (note + 0.5 - firstSemitoneNote));
 }
 
-BandPooling::BandPooling (double binHz, int binCount, int span)
-    : scale (4.0f / (float) std::max (1, span))
+BandPooling::BandPooling (double binHz, int binCount, int span) : scale (4.0f / (float) std::max (1, span))
 {
     for (int b = 0; b < spectrumBands; ++b)
     {

@@ -35,7 +35,7 @@ public:
     void pool (const std::vector<std::complex<float>>& spectrum, Bands& bands) const;
 
 private:
-    std::array<int, spectrumBands> first {}, last {}; // bins [first, last] of each band
+    std::array<int, spectrumBands> first{}, last{}; // bins [first, last] of each band
     float scale = 1.0f;
 };
 } // namespace fretlark::transcription

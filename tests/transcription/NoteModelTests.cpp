@@ -29,7 +29,7 @@ std::vector<Case> fixtureCases()
             in >> v;
         in >> c.picked >> c.sounding;
     }
-    return in ? cases : std::vector<Case> {};
+    return in ? cases : std::vector<Case>{};
 }
 } // namespace
 
@@ -57,11 +57,11 @@ TEST (NoteModel, libraryGivesTheTrainedModelsOutputsOnFixedInputs)
 TEST (NoteModel, valuesThatMakeNoNetworkAreRefused)
 {
     // One layer from 3 inputs to the two outputs: 6 weights and 2 biases.
-    const std::vector<float> whole { 1, 3, 2, 1, 2, 3, 4, 5, 6, 0.5f, -0.5f };
+    const std::vector<float> whole{ 1, 3, 2, 1, 2, 3, 4, 5, 6, 0.5f, -0.5f };
     const auto model = NoteModel::fromValues (whole.data(), whole.size());
     ASSERT_TRUE (model.valid());
     std::vector<float> scratch;
-    const float inputs[] { 1.0f, 0.0f, -1.0f };
+    const float inputs[]{ 1.0f, 0.0f, -1.0f };
     const auto odds = model.evaluate (inputs, scratch);
     EXPECT_FLOAT_EQ (odds.picked, 1.0f - 3.0f + 0.5f);
     EXPECT_FLOAT_EQ (odds.sounding, 4.0f - 6.0f - 0.5f);
@@ -71,7 +71,7 @@ TEST (NoteModel, valuesThatMakeNoNetworkAreRefused)
         const char* what;
         std::vector<float> values;
     };
-    const Broken broken[] {
+    const Broken broken[]{
         { "a weight short", { 1, 3, 2, 1, 2, 3, 4, 5, 6, 0.5f } },
         { "a value too many", { 1, 3, 2, 1, 2, 3, 4, 5, 6, 0.5f, -0.5f, 7 } },
         { "three outputs", { 1, 1, 3, 1, 2, 3, 0, 0, 0 } },

@@ -34,7 +34,8 @@ using namespace fretlark::transcription;
 int usage()
 {
     std::fprintf (stderr,
-                  "usage: fretlark-transcription-features RATE frames|inputs PAIRS OUT|notes [WEIGHTS PICK END ABSENT APART PICKWEIGHT]"
+                  "usage: fretlark-transcription-features RATE frames|inputs PAIRS OUT|notes [WEIGHTS PICK END ABSENT "
+                  "APART PICKWEIGHT]"
                   " < mono-float32-samples\n");
     return 2;
 }
@@ -66,8 +67,8 @@ std::vector<Value> readAll (const char* path)
 void printFrames (const Features& features, const Settings& settings)
 {
     const NoteInputs inputs (features);
-    std::printf ("frames %zu %lld %lld\n", inputs.frames(), (long long) features.pitchHop(),
-                 (long long) features.pitchDelay);
+    std::printf (
+        "frames %zu %lld %lld\n", inputs.frames(), (long long) features.pitchHop(), (long long) features.pitchDelay);
     std::vector<int> notes;
     for (size_t t = 0; t < inputs.frames(); ++t)
     {
@@ -127,8 +128,11 @@ int main (int argc, char** argv)
                 std::fprintf (stderr, "fretlark-transcription-features: %s holds no note model\n", argv[3]);
                 return 1;
             }
-            costs = { (float) std::atof (argv[4]), (float) std::atof (argv[5]), (float) std::atof (argv[6]),
-                      std::atoi (argv[7]), (float) std::atof (argv[8]) };
+            costs = { (float) std::atof (argv[4]),
+                      (float) std::atof (argv[5]),
+                      (float) std::atof (argv[6]),
+                      std::atoi (argv[7]),
+                      (float) std::atof (argv[8]) };
         }
         const auto& used = argc == 9 ? model : NoteModel::builtIn();
         for (const auto& note : findModelNotes (analyse (sampleRate, settings), settings, used, costs))

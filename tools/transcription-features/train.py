@@ -407,6 +407,8 @@ def choose_and_write(options, values, widths, x, weights_path, validation, train
             f.write(" ".join(f"{v:.9g}" for v in row) + "\n")
             f.write(f"{out[0]:.9g} {out[1]:.9g}\n")
 
+    training_note = (f"the weights of {options.weights}, trained before" if options.weights
+                     else f"{trained - started:.0f} s on {options.jobs} threads")
     with open(os.path.join(options.out, "NoteModel.txt"), "w") as f:
         f.write(f"""The note model in NoteModelWeights.inc and its decoding's costs in NoteDecodingCosts.inc.
 
@@ -414,7 +416,7 @@ Command: {options.command or ' '.join(sys.argv)}
 Seed: {options.seed}
 Corpus: {version}; {len(train_items)} training files, {len(validation)} validation files
 Network: {' - '.join(str(w) for w in widths)}, {len(values)} values
-Training: {trained - started:.0f} s on {options.jobs} threads
+Training: {training_note}
 Validation split, model: {describe(tally)}
 Validation split, the hand-set rules: {describe(old)}
 Validation split by origin (F): {split_figures}
