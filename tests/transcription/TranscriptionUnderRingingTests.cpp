@@ -216,7 +216,7 @@ TEST (TranscriptionUnderRinging, AnArpeggioAcrossFourStringsLetRingGivesEachPick
 // (--gtest_also_run_disabled_tests): the rules read A-flat 4 an octave up at
 // 44.1 kHz and miss it at 48 kHz, and name the first G2 a subharmonic (G1) or
 // the second two octaves up (G4); the note model names two of the melody's
-// picks as the bass note and misses both G2s.
+// picks as the bass note and misses the second G2 (at 44.1 kHz both).
 TEST (TranscriptionUnderRinging, DISABLED_PicksOverARingingBassNoteAreEachFoundAtTheirPitch)
 {
     const StringsCase cases[] = {

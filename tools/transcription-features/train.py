@@ -165,8 +165,15 @@ def train(x, y_pick, y_sound, widths, seed, epochs, threads):
     torch.manual_seed(seed)
     torch.use_deterministic_algorithms(True)
     torch.set_num_threads(threads)
-    mean = x.mean(axis=0, dtype=np.float64).astype(np.float32)
-    std = x.std(axis=0, dtype=np.float64).astype(np.float32) + 1e-3
+    # In chunks: a float64 copy of every sample would not fit in memory.
+    total, squares = np.zeros(x.shape[1]), np.zeros(x.shape[1])
+    for start in range(0, len(x), 1 << 20):
+        chunk = x[start:start + (1 << 20)].astype(np.float64)
+        total += chunk.sum(axis=0)
+        squares += (chunk * chunk).sum(axis=0)
+    mean = total / len(x)
+    std = (np.sqrt(np.maximum(squares / len(x) - mean * mean, 0.0)) + 1e-3).astype(np.float32)
+    mean = mean.astype(np.float32)
     net = Model(torch, widths).net
     xs = torch.from_numpy(x)
     ys = torch.from_numpy(np.stack([y_pick, y_sound], axis=1))
@@ -333,6 +340,7 @@ def extract_and_train(options, train_items, started):
     y_pick = np.concatenate([p[1] for p in parts])
     y_sound = np.concatenate([p[2] for p in parts])
     covered, positives = sum(p[3] for p in parts), sum(p[4] for p in parts)
+    del parts
     print(f"train: {len(x)} samples, {y_pick.sum():.0f} picked, {y_sound.sum():.0f} sounding; "
           f"candidates hold {100.0 * covered / max(1, positives):.1f} % of the true notes' frames "
           f"({time.monotonic() - started:.0f} s)", flush=True)
