@@ -48,15 +48,15 @@ const juce::String QuillonProcessor::getName() const
 
 void QuillonProcessor::prepareToPlay (double newSampleRate, int)
 {
-    const auto rate = juce::jmax (newSampleRate, 8000.0);
-    engine.prepare (rate);
+    const auto limitedRate = juce::jmax (newSampleRate, 8000.0);
+    engine.prepare (limitedRate);
 
     // Off the audio thread: the output's reserves are made whole again, and
     // a note still sounding is ended by the next block.
     midiOutput.prepare();
 
-    take.prepare (rate);
-    takeCapture.prepare (rate);
+    take.prepare (limitedRate);
+    takeCapture.prepare (limitedRate);
 
     engine.publishedNote.store (-1, std::memory_order_release);
     engine.publishedVelocity.store (0, std::memory_order_release);

@@ -1,5 +1,7 @@
 #include "Phrase.h"
 #include "fretlark/transcription/FftDifference.h"
+#include "fretlark/transcription/FftDifference.h"
+#include "fretlark/transcription/ModelNotes.h"
 #include "fretlark/transcription/Transcriber.h"
 
 #include <benchmark/benchmark.h>
@@ -93,4 +95,27 @@ void transcribeAMinuteOfPlucks (benchmark::State& state)
     state.counters["notes"] = (double) notes;
 }
 BENCHMARK (transcribeAMinuteOfPlucks)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+
+// The same minute through the note model: the same features, its odds for
+// every candidate note and frame decoded over the take.
+void transcribeAMinuteOfPlucksWithTheNoteModel (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const auto audio = minuteOfPlucks (sampleRate);
+    const transcription::Settings settings;
+    size_t notes = 0;
+    for (auto _ : state)
+    {
+        transcription::FeatureAnalyser analyser (sampleRate, settings.lowestNote, settings.highestNote, true);
+        for (int start = 0; start < audio.getNumSamples(); start += 512)
+            analyser.push (audio.getReadPointer (0, start), std::min (512, audio.getNumSamples() - start));
+        notes = transcription::findModelNotes (analyser.take(), settings, transcription::NoteModel::builtIn(),
+                                               transcription::DecodingCosts::builtIn())
+                    .size();
+    }
+    const double seconds = audio.getNumSamples() / sampleRate;
+    state.counters["realTime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["notes"] = (double) notes;
+}
+BENCHMARK (transcribeAMinuteOfPlucksWithTheNoteModel)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
 } // namespace

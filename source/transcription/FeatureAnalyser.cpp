@@ -55,9 +55,10 @@ void designLowpass (double sampleRate, double analysisRate, double stages[2][5])
 }
 } // namespace
 
-FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote)
+FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, bool withBands)
     : FeatureAnalyser (sampleRate, lowestNote, highestNote, own)
 {
+    keepBands = withBands;
 }
 
 FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, Features& destination)
@@ -71,6 +72,8 @@ FeatureAnalyser::FeatureAnalyser (double sampleRate, int lowestNote, int highest
             (double) features.framesPerPitch * std::max (1, (int) std::lround (sampleRate / 1000.0))
                 / decimationFor (sampleRate),
             noteRange (lowestNote, highestNote)),
+      pooling (sampleRate / decimationFor (sampleRate) / fftDifference.transformSize(),
+               fftDifference.transformSize() / 2 + 1, fftDifference.span()),
       analysisRate (sampleRate / decimation)
 {
     features.sampleRate = sampleRate;
@@ -155,8 +158,9 @@ void FeatureAnalyser::endFrame()
 void FeatureAnalyser::analysePitch()
 {
     Features::PitchFrame frame;
+    // From the first frame on: the ring's zeros are the silence before the
+    // recording, so a note picked at once is analysed as picked from silence.
     const int n = fftDifference.span();
-    if (decimated >= n)
     {
         for (int i = 0; i < n; ++i)
             span[(size_t) i] = ring[(size_t) ((decimated - n + i) & (ringSize - 1))];
@@ -164,6 +168,11 @@ void FeatureAnalyser::analysePitch()
         const double energy = fftDifference.compute (span.data(), difference.data());
         fftDifference.spanSpectrum (spectrum);
         cues.analyse (spectrum, frame);
+        if (keepBands)
+        {
+            features.bands.emplace_back();
+            pooling.pool (spectrum, features.bands.back());
+        }
         const int longest = fftDifference.maxLag();
         if (energy > 1e-9 * fftDifference.window() && longest > shortestLag + 2)
         {
@@ -233,10 +242,6 @@ void FeatureAnalyser::analysePitch()
                        < periodicThreshold)
                 frame.aperiodicity = 1.0f;
         }
-    }
-    else
-    {
-        cues.skip();
     }
     features.pitch.push_back (frame);
 }

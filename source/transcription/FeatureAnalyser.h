@@ -12,7 +12,8 @@ namespace fretlark::transcription
 class FeatureAnalyser
 {
 public:
-    FeatureAnalyser (double sampleRate, int lowestNote, int highestNote);
+    // withBands: keep each pitch frame's compact spectrum too, for the note model.
+    FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, bool withBands = false);
 
     // Appends to features kept elsewhere, which the caller has room reserved
     // in: a capture that runs beside the audio fills its store without
@@ -45,6 +46,8 @@ private:
 
     FftDifference fftDifference;
     SpectralCues cues;
+    BandPooling pooling;
+    bool keepBands = false;
     std::vector<float> span, difference, normalised;
     std::vector<std::complex<float>> spectrum;
     int shortestLag = 2;

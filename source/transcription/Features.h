@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fretlark/transcription/SpectrumBands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -51,6 +53,10 @@ struct Features
     int framesPerPitch = 4; // envelope frames between two pitch frames
     int64_t pitchDelay = 0; // input samples from a pitch frame's centre to its end
     std::vector<PitchFrame> pitch; // pitch frame i ends with envelope frame (i + 1) * framesPerPitch - 1
+    // Each pitch frame's span as the note model reads it, where the analyser
+    // was asked for them; none otherwise, so what the note model alone needs
+    // costs the take's capture nothing.
+    std::vector<Bands> bands;
 
     int64_t frameStart (int64_t frame) const { return frame * frameLength; }
 

@@ -129,14 +129,6 @@ float SpectralCues::risenApart (int note, int other, bool readTurns) const
     return std::min (1.0f, own / strongest);
 }
 
-void SpectralCues::skip()
-{
-    newest = (newest + 1) % history.size();
-    std::fill (history[newest].begin(), history[newest].end(), 0.0f);
-    std::fill (spectra[newest].begin(), spectra[newest].end(), std::complex<float>{});
-    std::fill (rise.begin(), rise.end(), 0.0f);
-}
-
 void SpectralCues::analyse (const std::vector<std::complex<float>>& spectrum, Features::PitchFrame& frame)
 {
     newest = (newest + 1) % history.size();

@@ -32,8 +32,6 @@ public:
     // frequency whether anything rose or not, so its partials are not read so.)
     float risenApart (int note, int other, bool readTurns) const;
 
-    // A frame with nothing to analyse, so the history keeps its pace.
-    void skip();
 
 private:
     size_t before (int frames) const; // the history's index that many frames back

@@ -2,6 +2,8 @@
 
 #include "fretlark/transcription/Transcriber.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace fretlark::transcription::test
@@ -167,5 +169,71 @@ TEST (TranscriptionUnderRinging, MainsHumIsNoNoteAloneOrUnderAPhrase)
         const std::vector<Pluck> played { { 0.5, 52, 0.5 }, { 1.2, 55, 0.5 }, { 1.9, 47, 0.5 }, { 2.6, 64, 0.5 } };
         expectNotes (transcribe (play (played, 4.0, sampleRate, { hz, level }), sampleRate), played, sampleRate);
     }
+}
+
+// Each string its own single-note line on the string model, the strings
+// mixed as one pickup hears them; a note rings until its string is played
+// again or its time is up.
+juce::AudioBuffer<float> playStrings (const std::vector<std::string>& strings, double sampleRate)
+{
+    juce::AudioBuffer<float> mixed;
+    for (const auto& phrase : strings)
+    {
+        const auto string = pluckedPhrase (phrase, sampleRate);
+        if (string.getNumSamples() > mixed.getNumSamples())
+            mixed.setSize (1, string.getNumSamples(), true, true);
+        mixed.addFrom (0, 0, string, 0, 0, string.getNumSamples());
+    }
+    return mixed;
+}
+
+struct StringsCase
+{
+    const char* name;
+    std::vector<std::string> strings; // phrases, one per string
+    std::vector<Pluck> expected; // start and note of each pick, in time order
+};
+
+void expectStringsCase (const StringsCase& c)
+{
+    SCOPED_TRACE (c.name);
+    for (double sampleRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        expectNotes (transcribe (playStrings (c.strings, sampleRate), sampleRate), c.expected, sampleRate);
+    }
+}
+
+TEST (TranscriptionUnderRinging, AnArpeggioAcrossFourStringsLetRingGivesEachPick)
+{
+    expectStringsCase ({ "C3 E3 G3 C4, each on its own string, let ring",
+                         { "0.20 C3 2.6 0.80\n", "0.45 E3 2.3 0.70\n", "0.70 G3 2.0 0.75\n", "0.95 C4 1.8 0.70\n" },
+                         { { 0.20, 48, 0 }, { 0.45, 52, 0 }, { 0.70, 55, 0 }, { 0.95, 60, 0 } } });
+}
+
+// Picks over a ringing bass note that neither the hand-set rules nor the
+// note model get right yet, kept here to run by name
+// (--gtest_also_run_disabled_tests): the rules read A-flat 4 an octave up at
+// 44.1 kHz and miss it at 48 kHz, and name the first G2 a subharmonic (G1) or
+// the second two octaves up (G4); the note model names two of the melody's
+// picks as the bass note and misses the second G2 (at 44.1 kHz both).
+TEST (TranscriptionUnderRinging, DISABLED_PicksOverARingingBassNoteAreEachFoundAtTheirPitch)
+{
+    const StringsCase cases[] = {
+        { "a soft, dark melody from F#4 to G#5 over a ringing bass note",
+          { "0.20 E2 3.0 0.70\n",
+            "picknoise 0\n0.60 Gb4 0.30 0.35\n0.90 Ab4 0.30 0.35\n1.20 A4 0.30 0.35\n1.50 B4 0.30 0.35\n"
+            "1.80 Db5 0.30 0.35\n2.10 E5 0.30 0.35\n2.40 Ab5 0.40 0.35\n" },
+          { { 0.20, 40, 0 }, { 0.60, 66, 0 }, { 0.90, 68, 0 }, { 1.20, 69, 0 }, { 1.50, 71, 0 }, { 1.80, 73, 0 },
+            { 2.10, 76, 0 }, { 2.40, 80, 0 } } },
+        { "16ths G2 A2 B2 picked over an open E2 that rings on",
+          { "0.20 E2 2.5 0.80\n",
+            "0.600 G2 0.12 0.70\n0.725 A2 0.12 0.65\n0.850 B2 0.12 0.70\n"
+            "1.100 G2 0.12 0.70\n1.225 A2 0.12 0.65\n1.350 B2 0.40 0.70\n" },
+          { { 0.20, 40, 0 }, { 0.600, 43, 0 }, { 0.725, 45, 0 }, { 0.850, 47, 0 }, { 1.100, 43, 0 },
+            { 1.225, 45, 0 }, { 1.350, 47, 0 } } },
+    };
+    for (const auto& c : cases)
+        expectStringsCase (c);
 }
 } // namespace fretlark::transcription::test

@@ -399,6 +399,7 @@ def main():
     parser.add_argument("--render-tool", required=True)
     parser.add_argument("--pluck-tool", required=True)
     parser.add_argument("--stages-tool", default="", help="fretlark-transcription-stages, to score each stage")
+    parser.add_argument("--features-tool", default="", help="fretlark-transcription-features, for the note model")
     parser.add_argument("--cache", required=True, help="folder for the corpus and the finders' output")
     parser.add_argument("--report", required=True, help="the Markdown file to write")
     parser.add_argument("--jobs", type=int, default=6)
@@ -447,7 +448,7 @@ def main():
 
         if options.group:
             items = [item for item in items if item.group == options.group]
-        finders = transcribers.columns(options.render_tool) + ([aubio_choice[0]] if aubio_choice else [])
+        finders = transcribers.columns(options.render_tool, options.features_tool) + ([aubio_choice[0]] if aubio_choice else [])
         finders = [f for f in finders if wanted is None or f.name in wanted]
         results = {}
         for finder in finders:

@@ -86,6 +86,32 @@ class Stages:
                 "notes": [(on, max(off, on + 0.001), pitch) for on, off, pitch in found["note"]]}
 
 
+class NoteModel:
+    """The transcription's learned note model (fretlark-transcription-features ... notes), the second finder
+    beside the hand-set rules until it replaces them: the same features, its odds decoded over the take. It is
+    fed the file's first channel, as the renderer's --transcribe is by default."""
+
+    def __init__(self, tool):
+        self.name, self.tool, self.setting = "note model", tool, "defaults"
+
+    @property
+    def missing(self):
+        return not os.access(self.tool, os.X_OK)
+
+    def notes(self, wav):
+        samples, rate = wavfiles.read(wav)
+        run = subprocess.run([self.tool, str(rate), "notes"],
+                             input=np.clip(samples, -4.0, 4.0).astype(np.float32).tobytes(), capture_output=True)
+        if run.returncode != 0:
+            raise RuntimeError(f"{self.tool} on {wav}: {run.stderr.decode().strip()}")
+        notes = []
+        for line in run.stdout.decode().splitlines():
+            _, start, end, pitch = line.split()
+            on, off = int(start) / rate, int(end) / rate
+            notes.append((on, max(off, on + 0.001), int(pitch)))
+        return notes
+
+
 class Aubionotes:
     """aubio's note tracker at one setting. Debian's aubionotes (0.4.9) keeps
     its onset and pitch methods and its onset threshold fixed whatever -O, -p
@@ -116,9 +142,10 @@ AUBIO_GRID = [Aubionotes(b, h, s, d) for b in (256, 512) for h in (64, 128, 256)
               for s in (-55, -45, -35) for d in (3, 8)]
 
 
-def columns(render_tool):
-    """The live path, the transcription and the peer, in the table's order."""
+def columns(render_tool, features_tool=""):
+    """The live path, the transcription, its note model and the peer, in the table's order."""
     return [
         Renderer("live path", render_tool),
         Renderer("transcription", render_tool, ["--transcribe"], needs="--transcribe"),
+        NoteModel(features_tool),
     ]
