@@ -22,7 +22,9 @@ END = "<!-- End of the tracking figures made from the baseline. -->"
 WRITE_COMMAND = "python3 tools/evaluate-tracking/readme_figures.py --write"
 
 EVERY_STYLE, EVERY_SET = "every style", "every set"
-SUMMARY_FINDERS = ("live path", "transcription", "aubionotes")
+SUMMARY_FINDERS = ("live path", "transcription", "note model", "aubionotes")
+# The offline finders, shown by style, set and error kind as well.
+OFFLINE_FINDERS = ("transcription", "note model")
 
 
 def table(header, rows, left=1):
@@ -61,7 +63,7 @@ def render(baseline):
     summary = []
     for group in groups:
         for style in [EVERY_STYLE] + corpus["styles"]:
-            finders = SUMMARY_FINDERS if style == EVERY_STYLE else ("transcription",)
+            finders = SUMMARY_FINDERS if style == EVERY_STYLE else OFFLINE_FINDERS
             for finder in finders:
                 row = by_key.get((group, style, EVERY_SET, finder))
                 if row:
@@ -72,27 +74,28 @@ def render(baseline):
     out += table(["group, style", "finder", "F", "octave errors", "false notes a minute", "onset error, median",
                   "90th percentile", "onset F"], summary, left=2)
 
-    out += ["", "The transcription's F by set and style, the held-out sets first:", ""]
+    out += ["", "The offline finders' F by set and style, the held-out sets first:", ""]
     by_set = []
     for group in groups:
         for set_name in corpus["groups"][group]:
-            cells = [by_key.get((group, style, set_name, "transcription")) for style in [EVERY_STYLE] +
-                     corpus["styles"]]
-            if cells[0]:
-                by_set.append([titles[set_name], group] + [f"{c['F']:.3f}" if c else "-" for c in cells])
-    out += table(["set", "group", EVERY_STYLE] + corpus["styles"], by_set, left=2)
+            for finder in OFFLINE_FINDERS:
+                cells = [by_key.get((group, style, set_name, finder)) for style in [EVERY_STYLE] + corpus["styles"]]
+                if cells[0]:
+                    by_set.append([titles[set_name], group, finder] + [f"{c['F']:.3f}" if c else "-" for c in cells])
+    out += table(["set", "group", "finder", EVERY_STYLE] + corpus["styles"], by_set, left=3)
 
-    out += ["", "Where the transcription's errors go, as the F each kind costs (the kinds sum to 1 − F; "
+    out += ["", "Where the offline finders' errors go, as the F each kind costs (the kinds sum to 1 − F; "
             "`scripts/evaluate-tracking` defines them):", ""]
     by_kind = []
     for group in groups:
         for style in [EVERY_STYLE] + corpus["styles"]:
-            row = by_key.get((group, style, EVERY_SET, "transcription"))
-            if row:
-                total = row["reference notes"] + row["found notes"]
-                by_kind.append([f"{group}, {style}", f"{row['F']:.3f}"] +
-                               [f"{row['error kinds'][k] / total:.3f}" for k in kinds])
-    out += table(["group, style", "F"] + kinds, by_kind)
+            for finder in OFFLINE_FINDERS:
+                row = by_key.get((group, style, EVERY_SET, finder))
+                if row:
+                    total = row["reference notes"] + row["found notes"]
+                    by_kind.append([f"{group}, {style}", finder, f"{row['F']:.3f}"] +
+                                   [f"{row['error kinds'][k] / total:.3f}" for k in kinds])
+    out += table(["group, style", "finder", "F"] + kinds, by_kind, left=2)
 
     if baseline["stages"]:
         out += ["", "The transcription's stages alone: the onsets of its candidates, of its note segments and of "

@@ -41,9 +41,9 @@ class ReadmeFigures(unittest.TestCase):
         rows = table_rows(rf.render(BASELINE))
         self.assertIn(["held out, every style", "transcription", "0.900", "1.2 %", "3.2", "2.7 ms", "-", "0.950"], rows)
         self.assertIn(["held out, let ring", "transcription", "0.812", "1.2 %", "3.2", "2.7 ms", "-", "0.950"], rows)
-        self.assertIn(["freepats (timidity)", "held out", "0.900", "-", "0.750"], rows,
+        self.assertIn(["freepats (timidity)", "held out", "transcription", "0.900", "-", "0.750"], rows,
                       "a style the set was not played in reads -")
-        self.assertIn(["held out, let ring", "0.812", "0.030", "0.010", "0.000", "0.020", "0.000", "0.000", "0.040"],
+        self.assertIn(["held out, let ring", "transcription", "0.812", "0.030", "0.010", "0.000", "0.020", "0.000", "0.000", "0.040"],
                       rows, "each kind as the F it costs")
         self.assertFalse(any("stages" in line for line in rf.render(BASELINE)), "no stages' table without stages")
 
