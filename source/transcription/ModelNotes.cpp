@@ -6,6 +6,7 @@
 #include "fretlark/transcription/PitchWheel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fretlark::transcription
 {
@@ -87,6 +88,23 @@ void forEachFrame (const Features& features,
         visit (picked.data(), sounding.data());
     }
 }
+
+// Where the decoded note at [index] ends once its glide is followed: the
+// model reads a bend away from the note as the note gone, but a pitch
+// gliding on, its nearest note within the bend range, with no pick of its
+// own is the same note.
+int64_t glideEnd (const FeatureView& view, const std::vector<DecodedNote>& decoded, size_t index)
+{
+    const auto& pitch = view.features.pitch;
+    const auto next = index + 1 < decoded.size() ? decoded[index + 1].pick : (int64_t) pitch.size();
+    const auto reach = std::max (1, view.settings.bendRange);
+    auto end = decoded[index].end;
+    while (end < next && end < (int64_t) pitch.size() && view.voiced ((size_t) end)
+           && std::abs (std::lround (pitch[(size_t) end].pitch) - decoded[index].note) <= reach)
+        ++end;
+    return end;
+}
+
 // Each decoded note from its pick, placed by the pick's click.
 std::vector<Note> placeNotes (const FeatureView& view, const std::vector<DecodedNote>& decoded)
 {
@@ -101,7 +119,8 @@ std::vector<Note> placeNotes (const FeatureView& view, const std::vector<Decoded
         const auto [onsetFrame, clicked] = pickFrame (view, found.pick);
         Note note;
         note.start = features.frameStart (onsetFrame);
-        note.end = features.pitchCentre (std::min (found.end, lastFrame));
+        const auto end = settings.bends ? glideEnd (view, decoded, i) : found.end;
+        note.end = features.pitchCentre (std::min (end, lastFrame));
         note.note = found.note;
         note.velocity = Transcriber::velocityForPeak (view.peakFrom (onsetFrame), settings.sensitivity);
         if (! notes.empty() && notes.back().end > note.start)
@@ -115,10 +134,8 @@ std::vector<Note> placeNotes (const FeatureView& view, const std::vector<Decoded
         if ((! clicked || onsetFrame < baselineFrames + baselineGap) && isHum (view, note))
             continue;
         if (settings.bends)
-            followWheel (view,
-                         note,
-                         (size_t) found.pick,
-                         (size_t) std::min (lastFrame, found.end + (int64_t) view.spanFrames()));
+            followWheel (
+                view, note, (size_t) found.pick, (size_t) std::min (lastFrame, end + (int64_t) view.spanFrames()));
         notes.push_back (std::move (note));
     }
     return notes;
