@@ -54,12 +54,15 @@ def split_of(index):
 
 
 def clear(folder):
-    """Empties a folder that holds an earlier corpus, whole or cut short; refuses one that holds anything else."""
+    """Empties a folder that holds an earlier corpus, whole or cut short; refuses one that holds anything else.
+
+    An earlier corpus has its manifest, or its work folder where a run was cut
+    short: names alone could be a user's own folders of the same names."""
     if not os.path.isdir(folder):
         return
     ours = {"manifest.json", ".work", *rendering.SOURCES}
     names = set(os.listdir(folder))
-    if not names <= ours:
+    if names and (not names <= ours or not names & {"manifest.json", ".work"}):
         raise SystemExit(f"{folder} holds files that are not a corpus; give an empty or new folder")
     for name in names:
         path = os.path.join(folder, name)

@@ -36,6 +36,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "evaluate-tracking"))
 import numpy as np  # noqa: E402
 
 import corpus  # noqa: E402
+import make as corpus_maker  # noqa: E402
 import phrases as ph  # noqa: E402
 import wavfiles  # noqa: E402
 
@@ -154,6 +155,23 @@ class TinyCorpus(unittest.TestCase):
         names += [json.dumps(item).lower() for item in self.manifest["items"]]
         for held_out in HELD_OUT_NAMES:
             self.assertFalse([n for n in names if held_out in n], f"{held_out} is named in the corpus")
+
+    def test_only_an_earlier_corpus_is_cleared_for_a_new_one(self):
+        earlier = os.path.join(self.scratch, "earlier")
+        shutil.copytree(self.folder, earlier)
+        corpus_maker.clear(earlier)
+        self.assertEqual([], os.listdir(earlier), "an earlier corpus is cleared")
+        for name, user_files in [("a user's file beside", ["notes.txt", "manifest.json"]),
+                                 ("a user's folder named as a source", ["synth/my take.wav"])]:
+            folder = os.path.join(self.scratch, name)
+            for user_file in user_files:
+                os.makedirs(os.path.dirname(os.path.join(folder, user_file)), exist_ok=True)
+                with open(os.path.join(folder, user_file), "w") as f:
+                    f.write("the user's")
+            with self.assertRaises(SystemExit, msg=f"a folder holding {name} is refused"):
+                corpus_maker.clear(folder)
+            for user_file in user_files:
+                self.assertTrue(os.path.exists(os.path.join(folder, user_file)), f"{user_file} is left as it was")
 
 
 if __name__ == "__main__":
