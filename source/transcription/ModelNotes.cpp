@@ -13,8 +13,13 @@ namespace fretlark::transcription
 namespace
 {
 // The pick's click is looked for from 12 ms before the decoded pick's
-// centre to 8 ms after: the model places a pick to a frame or two.
-constexpr int clickBefore = 12, clickAfter = 8; // envelope frames
+// centre to 8 ms after, where a pick decoded without one may be hum; the
+// pick is placed at the strongest click from 6 ms before to 4 ms after, or at
+// the centre: the decoding alone places a pick within a few milliseconds
+// nearly always, and the wider search finds the damping or the click of a
+// note beside it (both chosen on the validation split, by F and by the
+// median onset error).
+constexpr int clickBefore = 12, clickAfter = 8, placedBefore = 6, placedAfter = 4; // envelope frames
 // A click: the frame's sharpness this many times the most of the 25 ms that
 // end 2 ms before it; its first sample the earliest frame before its peak
 // still 3 times that, at most 8 frames back.
@@ -29,7 +34,7 @@ float baselineBefore (const std::vector<float>& values, int64_t frame)
     return FeatureView::largest (values, frame - baselineGap - baselineFrames, frame - baselineGap);
 }
 
-// The envelope frame where the pick decoded at a pitch frame begins, and whether its click shows.
+// The envelope frame where the pick decoded at a pitch frame begins, and whether a click shows near it.
 std::pair<int64_t, bool> pickFrame (const FeatureView& view, int64_t pitchFrame)
 {
     const auto& features = view.features;
@@ -37,25 +42,27 @@ std::pair<int64_t, bool> pickFrame (const FeatureView& view, int64_t pitchFrame)
     const auto centre =
         std::clamp<int64_t> (features.pitchCentre (pitchFrame) / features.frameLength, 0, (int64_t) sharp.size() - 1);
     int64_t peak = centre;
-    float strongest = 0.0f;
+    float strongest = 0.0f, strongestPlaced = 0.0f;
     for (auto k = std::max<int64_t> (0, centre - clickBefore);
          k < std::min<int64_t> ((int64_t) sharp.size(), centre + clickAfter);
          ++k)
     {
         const float ratio = sharp[(size_t) k] / (baselineBefore (sharp, k) + view.burstFloor());
-        if (ratio > strongest)
+        strongest = std::max (strongest, ratio);
+        if (k >= centre - placedBefore && k < centre + placedAfter && ratio > strongestPlaced)
         {
             peak = k;
-            strongest = ratio;
+            strongestPlaced = ratio;
         }
     }
-    if (strongest < clickRatio)
-        return { centre, false };
+    const bool clicked = strongest >= clickRatio;
+    if (strongestPlaced < clickRatio)
+        return { centre, clicked };
     const float baseline = baselineBefore (sharp, peak) + view.burstFloor();
     auto first = peak;
     while (first > 0 && peak - first < clickReach && sharp[(size_t) first - 1] > clickStartRatio * baseline)
         --first;
-    return { first, true };
+    return { first, clicked };
 }
 
 template <typename Visit>
