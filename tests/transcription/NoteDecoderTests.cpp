@@ -9,7 +9,7 @@ namespace fretlark::transcription::test
 {
 namespace
 {
-constexpr NoteRange range { 40, 43 };
+constexpr NoteRange range{ 40, 43 };
 constexpr int notes = range.highest - range.lowest + 1;
 
 // A stretch of frames with the model's odds for one note: a pick in its
@@ -43,7 +43,8 @@ std::string describe (const std::vector<DecodedNote>& found)
 {
     std::string text;
     for (const auto& note : found)
-        text += std::to_string (note.note) + " [" + std::to_string (note.pick) + ", " + std::to_string (note.end) + ")  ";
+        text +=
+            std::to_string (note.note) + " [" + std::to_string (note.pick) + ", " + std::to_string (note.end) + ")  ";
     return text;
 }
 
