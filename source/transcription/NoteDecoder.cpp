@@ -14,11 +14,8 @@ constexpr float impossible = NoteDecoder::unasked;
 
 const DecodingCosts& DecodingCosts::builtIn()
 {
-    static const DecodingCosts chosen{ noteDecodingCosts[0],
-                                       noteDecodingCosts[1],
-                                       noteDecodingCosts[2],
-                                       (int) noteDecodingCosts[3],
-                                       noteDecodingCosts[4] };
+    static const DecodingCosts chosen{ noteDecodingCosts[0],       noteDecodingCosts[1], noteDecodingCosts[2],
+                                       (int) noteDecodingCosts[3], noteDecodingCosts[4], noteDecodingCosts[5] };
     return chosen;
 }
 
@@ -50,7 +47,7 @@ void NoteDecoder::push (const float* picked, const float* sounding)
     for (int n = 0; n < notes; ++n)
     {
         const float odds = pickedRing[at + (size_t) n];
-        bool peak = odds > impossible;
+        bool peak = odds > impossible && odds >= costs.pickFloor;
         for (int64_t other = std::max<int64_t> (0, frame - costs.pickApart); peak && other < pushed; ++other)
         {
             const float there = pickedRing[(size_t) (other % ringFrames) * (size_t) notes + (size_t) n];

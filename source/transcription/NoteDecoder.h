@@ -16,6 +16,10 @@ struct DecodingCosts
     float absent = -6.0f; // a note's sounding log-odds where the model was not asked
     int pickApart = 6; // pitch frames: a pick counts only where its odds peak over as many each side
     float pickWeight = 1.0f; // a pick's odds against a frame's sounding odds
+    // The least pick log-odds a pick may have: a note whose odds say "no
+    // pick" is not picked for the sounding odds that follow it.
+    float pickFloor = unaskedOdds;
+    static constexpr float unaskedOdds = -1e30f;
     static const DecodingCosts& builtIn();
 };
 
@@ -37,7 +41,7 @@ public:
     NoteDecoder (NoteRange range, const DecodingCosts& costs);
 
     // A note's pick odds where the model was not asked: no pick there.
-    static constexpr float unasked = -1e30f;
+    static constexpr float unasked = DecodingCosts::unaskedOdds;
 
     // The log-odds for every note of the range, lowest first.
     void push (const float* picked, const float* sounding);

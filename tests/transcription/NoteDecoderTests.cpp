@@ -99,6 +99,16 @@ TEST (NoteDecoder, PicksAndSoundingNotesGiveTheNotesPickedWhereThePickPaysForIts
     }
 }
 
+TEST (NoteDecoder, APickUnderTheLeastOddsIsNoneHoweverLongTheNoteSounds)
+{
+    const std::vector<Stretch> doubted{ { 10, 0 }, { 40, 41, -1.0f }, { 10, 0 } };
+    auto withFloor = costs();
+    EXPECT_EQ (decode (doubted, withFloor).size(), 1u) << "without a floor the sounding odds pay for the pick";
+    withFloor.pickFloor = 0.0f;
+    const auto found = decode (doubted, withFloor);
+    EXPECT_TRUE (found.empty()) << describe (found);
+}
+
 TEST (NoteDecoder, APickSeenOverSeveralFramesIsOnePick)
 {
     NoteDecoder decoder (range, costs());

@@ -9,7 +9,7 @@
 //   fretlark-transcription-features RATE inputs PAIRS OUT < samples
 //       PAIRS: int32 (pitch frame, note) pairs; OUT receives each pair's
 //       float32 model inputs, a row each
-//   fretlark-transcription-features RATE notes [WEIGHTS PICK END ABSENT APART PICKWEIGHT] < samples
+//   fretlark-transcription-features RATE notes [WEIGHTS PICK END ABSENT APART PICKWEIGHT PICKFLOOR] < samples
 //       prints "note START END PITCH" per note as the transcription finds
 //       them, with the built-in model or with float32 weights from WEIGHTS
 //       and the decoding's costs
@@ -35,7 +35,7 @@ int usage()
 {
     std::fprintf (stderr,
                   "usage: fretlark-transcription-features RATE frames|inputs PAIRS OUT|notes [WEIGHTS PICK END ABSENT "
-                  "APART PICKWEIGHT]"
+                  "APART PICKWEIGHT PICKFLOOR]"
                   " < mono-float32-samples\n");
     return 2;
 }
@@ -115,11 +115,11 @@ int main (int argc, char** argv)
     }
     if (mode == "inputs" && argc == 5)
         return writeInputs (analyse (sampleRate, settings), argv[3], argv[4]);
-    if (mode == "notes" && (argc == 3 || argc == 9))
+    if (mode == "notes" && (argc == 3 || argc == 10))
     {
         auto costs = DecodingCosts::builtIn();
         NoteModel model;
-        if (argc == 9)
+        if (argc == 10)
         {
             const auto values = readAll<float> (argv[3]);
             model = NoteModel::fromValues (values.data(), values.size());
@@ -128,13 +128,10 @@ int main (int argc, char** argv)
                 std::fprintf (stderr, "fretlark-transcription-features: %s holds no note model\n", argv[3]);
                 return 1;
             }
-            costs = { (float) std::atof (argv[4]),
-                      (float) std::atof (argv[5]),
-                      (float) std::atof (argv[6]),
-                      std::atoi (argv[7]),
-                      (float) std::atof (argv[8]) };
+            costs = { (float) std::atof (argv[4]), (float) std::atof (argv[5]), (float) std::atof (argv[6]),
+                      std::atoi (argv[7]),         (float) std::atof (argv[8]), (float) std::atof (argv[9]) };
         }
-        const auto& used = argc == 9 ? model : NoteModel::builtIn();
+        const auto& used = argc == 10 ? model : NoteModel::builtIn();
         for (const auto& note : findModelNotes (analyse (sampleRate, settings), settings, used, costs))
             std::printf ("note %lld %lld %d\n", (long long) note.start, (long long) note.end, note.note);
         return 0;

@@ -381,10 +381,11 @@ def choose_and_write(options, values, widths, x, weights_path, validation, train
         print(f"validation, the hand-set rules: {describe(old)}; {by_style(validation, old_found)}", flush=True)
         print(f"validation, the hand-set rules: {by_origin(validation, old_found)}", flush=True)
         best = None
+        # A pick may need the model's odds for it to reach a floor, or not.
         for weight in (8.0, 16.0, 32.0):
             for pick in (2.0, 3.0, 4.0):
-                for end in (3.0,):
-                    costs = (pick * weight, end, -4.0, 6, weight)
+                for floor in (None, -1.0, 0.0, 1.0):
+                    costs = (pick * weight, 3.0, -4.0, 6, weight, -1e30 if floor is None else floor)
                     found = pool.map(decode_job, [(i, tool, weights_path, costs) for i in validation], chunksize=1)
                     tally = score(validation, found)
                     print(f"validation, model at costs {costs}: {describe(tally)}; {by_style(validation, found)}; "
@@ -402,7 +403,7 @@ def choose_and_write(options, values, widths, x, weights_path, validation, train
                         "count, widths, then each layer's weights and biases."))
     with open(os.path.join(options.out, "NoteDecodingCosts.inc"), "w") as f:
         f.write(c_array("noteDecodingCosts", costs, "Written by scripts/train-transcription: the decoding's pick, "
-                        "end and absent costs, pickApart and pickWeight, chosen on the validation split."))
+                        "end and absent costs, pickApart, pickWeight and the pick's least odds, chosen on the validation split."))
 
     # Fixed inputs and the model's outputs, for the library's test.
     rng = np.random.default_rng(options.seed)
@@ -428,7 +429,7 @@ Training: {training_note}
 Validation split, model: {describe(tally)}
 Validation split, the hand-set rules: {describe(old)}
 Validation split by origin (F): {split_figures}
-Decoding costs (pick, end, absent, pickApart, pickWeight): {costs}
+Decoding costs (pick, end, absent, pickApart, pickWeight, pickFloor): {costs}
 Held-out group: not read yet
 """)
     print(f"train: done in {time.monotonic() - started:.0f} s", flush=True)
