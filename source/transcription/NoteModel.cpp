@@ -66,18 +66,22 @@ NoteModel::Odds NoteModel::evaluate (const float* inputs, std::vector<float>& sc
     for (size_t l = 0; l < layers.size(); ++l)
     {
         const auto& layer = layers[l];
-        std::copy (layer.biases.begin(), layer.biases.end(), out);
-        const float* column = layer.weights.data();
-        for (int i = 0; i < layer.inputs; ++i, column += layer.outputs)
+        const auto inputCount = (size_t) layer.inputs, outputCount = (size_t) layer.outputs;
+        // Through pointers the compiler may take as apart, so the inner loop
+        // runs on several outputs at once.
+        float* __restrict sums = out;
+        std::copy (layer.biases.begin(), layer.biases.end(), sums);
+        const float* __restrict column = layer.weights.data();
+        for (size_t i = 0; i < inputCount; ++i, column += outputCount)
         {
             const float x = in[i];
-            for (int o = 0; o < layer.outputs; ++o)
-                out[o] += column[o] * x;
+            for (size_t o = 0; o < outputCount; ++o)
+                sums[o] += column[o] * x;
         }
         // Rectified between layers; the last gives the log-odds as they are.
         if (l + 1 < layers.size())
-            for (int o = 0; o < layer.outputs; ++o)
-                out[o] = std::max (0.0f, out[o]);
+            for (size_t o = 0; o < outputCount; ++o)
+                sums[o] = std::max (0.0f, sums[o]);
         in = out;
         out = out == scratch.data() ? scratch.data() + widest : scratch.data();
     }
