@@ -246,5 +246,17 @@ void FeatureAnalyser::analysePitch()
     features.pitch.push_back (frame);
 }
 
+void FeatureAnalyser::pushAll (std::FILE* samples)
+{
+    std::vector<float> block (8192);
+    for (;;)
+    {
+        const auto count = std::fread (block.data(), sizeof (float), block.size(), samples);
+        if (count == 0)
+            return;
+        push (block.data(), (int) count);
+    }
+}
+
 Features FeatureAnalyser::take() { return std::move (features); }
 } // namespace fretlark::transcription

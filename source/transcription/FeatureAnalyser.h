@@ -4,6 +4,8 @@
 #include "fretlark/transcription/FftDifference.h"
 #include "fretlark/transcription/SpectralCues.h"
 
+#include <cstdio>
+
 namespace fretlark::transcription
 {
 // Streams a recording into Features: the envelope frames, and every 4 ms a
@@ -21,6 +23,10 @@ public:
     FeatureAnalyser (double sampleRate, int lowestNote, int highestNote, Features& destination);
 
     void push (const float* samples, int count);
+
+    // Pushes mono float32 samples in native byte order read from a stream to
+    // its end, as the evaluation's and training's tools are fed them.
+    void pushAll (std::FILE* samples);
 
     // Hands over what was gathered; a partly filled last frame is dropped.
     Features take();

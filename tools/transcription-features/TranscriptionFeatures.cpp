@@ -43,14 +43,7 @@ int usage()
 Features analyse (double sampleRate, const Settings& settings)
 {
     FeatureAnalyser analyser (sampleRate, settings.lowestNote, settings.highestNote, true);
-    std::vector<float> block (8192);
-    for (;;)
-    {
-        const auto count = std::fread (block.data(), sizeof (float), block.size(), stdin);
-        if (count == 0)
-            break;
-        analyser.push (block.data(), (int) count);
-    }
+    analyser.pushAll (stdin);
     return analyser.take();
 }
 

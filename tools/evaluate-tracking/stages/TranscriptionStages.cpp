@@ -27,14 +27,7 @@ int main (int argc, char** argv)
 
     const Settings settings;
     FeatureAnalyser analyser (sampleRate, settings.lowestNote, settings.highestNote);
-    std::vector<float> block (8192);
-    for (;;)
-    {
-        const auto count = std::fread (block.data(), sizeof (float), block.size(), stdin);
-        if (count == 0)
-            break;
-        analyser.push (block.data(), (int) count);
-    }
+    analyser.pushAll (stdin);
     const auto features = analyser.take();
 
     const FeatureView view (features, settings);
